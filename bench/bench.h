@@ -1,0 +1,29 @@
+// A small harness for side-by-side throughput figures: every benchmark measures our code and a
+// peer (zlib, a system tool) on the same buffers and prints one line per case:
+//   <name> <case> ours=<MB/s> peer=<MB/s> ratio=<ours/peer>
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace orvix::bench {
+
+// Runs fn repeatedly for at least min_seconds (and at least 3 times) and returns the best
+// throughput seen, in MB/s (10^6 bytes per second), for bytes processed per call.
+double MeasureMBps(std::size_t bytes_per_call, const std::function<void()>& fn, double min_seconds = 0.3);
+
+void Report(const std::string& name, const std::string& case_name, double ours_mbps, double peer_mbps);
+
+using BenchFn = void (*)();
+
+struct Registrar {
+  Registrar(const char* name, BenchFn fn);
+};
+
+}  // namespace orvix::bench
+
+#define ORVIX_BENCHMARK(name)                                              \
+  static void OrvixBench_##name();                                         \
+  static ::orvix::bench::Registrar orvix_bench_registrar_##name(#name, OrvixBench_##name); \
+  static void OrvixBench_##name()

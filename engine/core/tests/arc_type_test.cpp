@@ -1,0 +1,31 @@
+#include "engine/core/arc_type.h"
+
+#include <gtest/gtest.h>
+
+namespace orvix {
+namespace {
+
+TEST(ArcType, DisplayNamesKeepTheirStoredWidths) {
+  for (int t = 0; t < kArcTypeCount; ++t) {
+    auto type = static_cast<TArcType>(t);
+    size_t expected = type == atNA || type == atMsGZ ? 11 : 10;
+    EXPECT_EQ(GetArcTypeName(type).size(), expected) << ArcTypeMemberName(type);
+  }
+  EXPECT_EQ(GetArcTypeName(atMsGZ), "MsGZ     \t");
+  EXPECT_EQ(GetArcTypeName(atZipMV), "Zip MVol  ");
+  EXPECT_EQ(ArcTypeMemberName(atZipExe), "atZipExe");
+  EXPECT_EQ(static_cast<int>(atZoo), 34);
+}
+
+TEST(ArcType, SetsHoldTheirMembersOnly) {
+  EXPECT_TRUE(InvalidArcTypes.Contains(atUnknown));
+  EXPECT_FALSE(InvalidArcTypes.Contains(atZip));
+  EXPECT_TRUE(ZipArcTypes.Contains(atJarExe));
+  EXPECT_FALSE(ZipArcTypes.Contains(atZipMV));
+  EXPECT_TRUE(CryptArcTypes.Contains(atZipDS));
+  EXPECT_TRUE(ExternalLibArcTypes.Contains(atRarExe));
+  EXPECT_FALSE(ExternalLibArcTypes.Contains(atArj));
+}
+
+}  // namespace
+}  // namespace orvix

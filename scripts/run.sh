@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds Orvix and starts the window (passing any arguments on).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build
+exec ./build/app/windows/orvix "$@"
