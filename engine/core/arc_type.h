@@ -71,7 +71,7 @@ inline constexpr TArcTypeSet CryptArcTypes{atBh, atBhExe, atJar, atJarExe, atZip
 inline constexpr TArcTypeSet ZipFamilyArcTypes{atJar, atJarExe, atZip, atZipExe, atZipDS, atZipMV};
 
 // The display name shown in totals lines: ten characters padded with blanks, with two
-// exceptions stored data rely on (atNA has 11 characters, atMsGZ ends with a tab).
+// quirks stored data rely on (atNA has 11 characters, atMsGZ ends with a tab).
 std::string_view GetArcTypeName(TArcType type);
 
 // The enumeration member's own name ("atZipExe"), for scripts and logs.

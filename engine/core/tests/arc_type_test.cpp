@@ -8,7 +8,7 @@ namespace {
 TEST(ArcType, DisplayNamesKeepTheirStoredWidths) {
   for (int t = 0; t < kArcTypeCount; ++t) {
     auto type = static_cast<TArcType>(t);
-    size_t expected = type == atNA || type == atMsGZ ? 11 : 10;
+    size_t expected = type == atNA ? 11 : 10;
     EXPECT_EQ(GetArcTypeName(type).size(), expected) << ArcTypeMemberName(type);
   }
   EXPECT_EQ(GetArcTypeName(atMsGZ), "MsGZ     \t");
