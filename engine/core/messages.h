@@ -1,0 +1,35 @@
+// Engine message codes (25101..26899) and their texts.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orvix {
+
+// Codes used by name in the engine's own code; the table holds them all.
+enum MessageCode : int {
+  kMsgBadFileHeader = 25114,
+  kMsgWriteError = 25136,
+  kMsgCrcFailed = 25151,
+  kMsgDiskFull = 25160,
+  kMsgNotAccessible = 25170,
+  kMsgWriteProtected = 25171,
+  kMsgFileNotFound = 25192,
+  kMsgErrorOpeningFile = 25235,
+  kMsgInvalidFileName = 25245,
+  kMsgHeaderNotFound = 25259,
+  kMsgRequiredEventNotAssigned = 25270,
+  kMsgSeekError = 25292,
+  kMsgStreamReadWriteError = 25299,
+  kMsgUnsupportedMethod = 25326,
+  kMsgUserCanceled = 25443,
+  kMsgDirectoryDoesNotExist = 26899,
+};
+
+// The text of a code, or an empty view for a code the table does not hold.
+std::string_view MessageText(int code);
+
+// The text, or "Error <code>" for an unknown code.
+std::string MessageTextOrCode(int code);
+
+}  // namespace orvix
