@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <zlib.h>
+
 namespace orvix {
 namespace {
 
@@ -74,6 +76,20 @@ bool LooksLikeTar(const RandomAccessSource& src, int64_t size, int64_t* offset) 
   return false;
 }
 
+// Two bytes 0x60 0xEA turn up every few kilobytes in compressed or random data; an ARJ header
+// also has a plausible size and the CRC-32 of its basic header right behind it.
+bool ArjHeaderCrcMatches(const RandomAccessSource& src, int64_t pos) {
+  constexpr std::size_t kMaxArjHeader = 2600;
+  std::vector<uint8_t> h = Probe(src, pos, 4);
+  if (h.size() < 4) return false;
+  std::size_t size = Le16(&h[2]);
+  if (size < 30 || size > kMaxArjHeader) return false;
+  std::vector<uint8_t> basic = Probe(src, pos + 4, size + 4);
+  if (basic.size() != size + 4) return false;
+  uLong crc = crc32(0L, basic.data(), static_cast<uInt>(size));
+  return static_cast<uint32_t>(crc) == Le32(&basic[size]);
+}
+
 struct ScanHit {
   TArcType type = atNA;
   int64_t offset = -1;
@@ -124,7 +140,7 @@ ScanHit SignatureScan(const RandomAccessSource& src, int64_t start, const Detect
           if (At(b, i, "Rar!")) return {variant(pos, atRar, atRarExe), pos};
           break;
         case 0x60:
-          if (i + 4 <= b.size() && b[i + 1] == 0xEA) {
+          if (i + 4 <= b.size() && b[i + 1] == 0xEA && ArjHeaderCrcMatches(src, pos)) {
             // A second ARJ header where the first one ends, when that lies in this block.
             std::size_t next = i + 10 + Le16(&b[i + 2]);
             if (next + 2 > b.size() || (b[next] == 0x60 && b[next + 1] == 0xEA)) return {variant(pos, atArj, atArjExe), pos};
