@@ -235,7 +235,7 @@ TEST(PeResources, FuzzSeedsMatchTheGenerator) {
        BuildPeImage({Block(1, 0x407, u"de"), Block(1, 0x409, u"en"), Block(3, 0, u"x")}, true).bytes},
       {"pe32_cyclic_tree.exe", cyclic.bytes},
   };
-  fs::path dir = fs::path(ORVIX_TEST_DATA_DIR) / "../../../fuzz/seeds/pe";
+  fs::path dir = fs::path(ORVIX_SOURCE_DIR) / "fuzz/seeds/pe";
   bool write = std::getenv("ORVIX_WRITE_PE_SEEDS") != nullptr;
   for (const auto& [name, bytes] : seeds) {
     if (write) {
