@@ -187,6 +187,10 @@ TEST(FileScan, ResultListSortsAndReports) {
   EXPECT_EQ(finished_count, 3);
   EXPECT_EQ(finished_size, 501);
   EXPECT_EQ(scan.FilesList()[0].attributes, kDosArchive);
+
+  scan.SetSorted(soByName);
+  scan.ScanMaskString(" *.A,small.*, ");
+  EXPECT_EQ(names(), (std::vector<std::string>{"mid.a", "small.c"}));
   std::system(("rm -rf '" + dir + "'").c_str());
 }
 
