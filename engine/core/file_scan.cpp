@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "engine/core/mask.h"
+#include "platform/dos_time.h"
 
 namespace orvix {
 namespace {
@@ -133,16 +134,6 @@ bool PseudoFsType(const std::string& type) {
 }
 
 }  // namespace
-
-uint32_t UnixToDosLocal(int64_t unix_time) {
-  time_t t = static_cast<time_t>(unix_time);
-  struct tm tm {};
-  if (!::localtime_r(&t, &tm) || tm.tm_year < 80) return (0u << 25) | (1u << 21) | (1u << 16);  // 1980-01-01
-  if (tm.tm_year > 207) return (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;
-  return (static_cast<uint32_t>(tm.tm_year - 80) << 25) | (static_cast<uint32_t>(tm.tm_mon + 1) << 21) |
-         (static_cast<uint32_t>(tm.tm_mday) << 16) | (static_cast<uint32_t>(tm.tm_hour) << 11) |
-         (static_cast<uint32_t>(tm.tm_min) << 5) | (static_cast<uint32_t>(tm.tm_sec) / 2);
-}
 
 std::vector<TScanMount> ScanMountsFromMountInfo(std::string_view mountinfo) {
   // 36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw,errors=continue
@@ -332,7 +323,7 @@ void TFileScan::WalkTree(const std::string& root, const std::vector<std::string>
     object.attributes = DosAttributes(entry.name, st.st_mode);
     object.mode = st.st_mode;
     object.mtime = st.st_mtime;
-    object.dos_date = UnixToDosLocal(st.st_mtime);
+    object.dos_date = platform::UnixToDosDateTime(st.st_mtime);
 
     if (S_ISDIR(st.st_mode)) {
       if (update_list_ && PassesAttributeFilter(object.attributes, attributes_, attributes_ex_))

@@ -49,9 +49,6 @@ struct TScanMount {
 // subtree binds are dropped).
 std::vector<TScanMount> ScanMountsFromMountInfo(std::string_view mountinfo);
 
-// DOS date-time of a Unix time in local time, clamped to 1980-01-01..2107-12-31, even seconds.
-uint32_t UnixToDosLocal(int64_t unix_time);
-
 class TFileScan {
  public:
   TFileScan();

@@ -13,6 +13,7 @@
 
 #include "engine/core/errors.h"
 #include "platform/io_loop.h"
+#include "platform/temp_files.h"
 
 namespace orvix {
 namespace {
@@ -26,11 +27,6 @@ int CreateUniqueFile(const std::string& dir, const char* prefix, std::string& na
   name += prefix;
   name += "XXXXXX";
   return ::mkostemp(name.data(), O_CLOEXEC);
-}
-
-std::string SystemTempDir() {
-  const char* env = std::getenv("TMPDIR");
-  return env && *env ? env : "/tmp";
 }
 
 bool IsDirectory(const std::string& path) {
@@ -151,7 +147,7 @@ void CommitByCopy(TStream32& source, const CommitTarget& target, const TCommitEv
 
 TTempFileStream::TTempFileStream(std::string target, const std::string& temp_dir)
     : TTempStream(std::move(target)) {
-  std::string dir = IsDirectory(temp_dir) ? temp_dir : SystemTempDir();
+  std::string dir = IsDirectory(temp_dir) ? temp_dir : platform::SystemTempDir();
   fd_ = CreateUniqueFile(dir, "dor", temp_name_);
   if (fd_ < 0)
     throw EFOpenError(kMsgErrorOpeningFile, MessageTextOrCode(kMsgErrorOpeningFile) + ": " + temp_name_ +

@@ -210,19 +210,5 @@ TEST(FileScan, MountsOfRealFilesystemsOnly) {
   EXPECT_EQ(points, (std::vector<std::string>{"/", "/mnt/my disk", "/net/share"}));
 }
 
-TEST(FileScan, DosDatesAreClampedAndEven) {
-  ::setenv("TZ", "Europe/Berlin", 1);  // what the test runner pins; set for direct runs too
-  ::tzset();
-  // 2001-02-03 04:05:07 UTC is 05:05:07 in Berlin.
-  uint32_t d = UnixToDosLocal(981173107);
-  EXPECT_EQ(d >> 25, 21u);
-  EXPECT_EQ((d >> 21) & 15, 2u);
-  EXPECT_EQ((d >> 16) & 31, 3u);
-  EXPECT_EQ((d >> 11) & 31, 5u);
-  EXPECT_EQ((d >> 5) & 63, 5u);
-  EXPECT_EQ(d & 31, 3u);  // 7 seconds round down to 6
-  EXPECT_EQ(UnixToDosLocal(0), (1u << 21) | (1u << 16));
-}
-
 }  // namespace
 }  // namespace orvix
