@@ -174,6 +174,10 @@ struct SimulatedDrive {
 };
 
 std::optional<SimulatedDrive> FindSimulatedDrive(const std::string& real_folder) {
+  // Off unless asked for: a marker file could otherwise arrive inside an extracted archive and
+  // make its folder look like a floppy.
+  const char* enabled = std::getenv("ORVIX_SIMULATED_DRIVES");
+  if (!enabled || !*enabled || std::string_view(enabled) == "0") return std::nullopt;
   std::string folder = real_folder;
   while (true) {
     std::string marker = folder + (folder == "/" ? "" : "/") + std::string(kSimulatedDriveFile);

@@ -43,8 +43,9 @@ struct DriveInfo {
 
 // Drive of path (a file or a folder, existing or not: the nearest existing folder counts).
 //
-// Simulated drives, for tests and for trying spanned archives without a floppy: a folder holding
-// a regular file named ".orvix-drive" is the root of a drive of its own. The nearest such folder
+// Simulated drives, for tests and for trying spanned archives without a floppy: when the
+// environment variable ORVIX_SIMULATED_DRIVES is set (and not "0"), a folder holding a regular
+// file named ".orvix-drive" is the root of a drive of its own. The nearest such folder
 // on the way up from the path's folder wins over the mount table. The file holds key=value lines
 // (blank lines and lines starting with "#" are skipped, unknown keys ignored):
 //

@@ -13,11 +13,15 @@ namespace fs = std::filesystem;
 class DriveInfoTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ::setenv("ORVIX_SIMULATED_DRIVES", "1", 1);
     std::string pattern = (fs::temp_directory_path() / "orvix-drive-test-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = fs::canonical(pattern).string();
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    ::unsetenv("ORVIX_SIMULATED_DRIVES");
+    fs::remove_all(dir_);
+  }
 
   void Write(const std::string& path, const std::string& content) {
     fs::create_directories(fs::path(path).parent_path());
@@ -167,6 +171,13 @@ TEST_F(DriveInfoTest, SimulatedDriveWinsAndNearestOneCounts) {
         "colour=blue\n");
   Write(dir_ + "/medium/floppy/inner/.orvix-drive", "type=fixed\nlabel=DATA\nfree=oops\n");
   fs::create_directories(dir_ + "/medium/floppy/a/b");
+
+  // Markers are ignored unless simulated drives were asked for.
+  ::unsetenv("ORVIX_SIMULATED_DRIVES");
+  auto plain = QueryDrive(dir_ + "/medium/floppy/a/b/backup.zip", nullptr, sources);
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->simulated);
+  ::setenv("ORVIX_SIMULATED_DRIVES", "1", 1);
 
   auto drive = QueryDrive(dir_ + "/medium/floppy/a/b/backup.zip", nullptr, sources);
   ASSERT_TRUE(drive);
