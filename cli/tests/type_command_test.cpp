@@ -106,6 +106,24 @@ TEST(TypeCommand, HumanFormAndUnreadableFiles) {
   EXPECT_EQ(RunShell(kCli + " type --bogus a.zip 2>/dev/null", dir.path()).status, 2);
 }
 
+// The last volume of a split set on a removable disk labelled "PKBACK#" is a spanned archive;
+// on any other disk it is a multi-volume one.
+TEST(TypeCommand, SpannedDisksNeedTheirLabel) {
+  TempDir dir;
+  const char* setup =
+      "set -e; head -c 100000 /dev/urandom > r.bin; zip -q -s 64k set.zip r.bin;"
+      "mkdir floppy usb; cp set.zip floppy/; cp set.zip usb/;"
+      "printf 'label=PKBACK# 001\\n' > floppy/.orvix-drive; printf 'label=STICK\\n' > usb/.orvix-drive";
+  ASSERT_EQ(RunShell(setup, dir.path()).status, 0);
+  testing::ShellResult r =
+      RunShell("ORVIX_SIMULATED_DRIVES=1 " + kCli + " type --porcelain floppy/set.zip usb/set.zip set.zip", dir.path());
+  ASSERT_EQ(r.status, 0);
+  auto rows = ParsePorcelain(r.out);
+  EXPECT_EQ(rows["floppy/set.zip"].first, "atZipDS");
+  EXPECT_EQ(rows["usb/set.zip"].first, "atZipMV");
+  EXPECT_EQ(rows["set.zip"].first, "atZipMV");
+}
+
 // Detection reads bounded windows: a ZIP behind 5 GiB of sparse prefix is found (offsets past
 // 4 GiB) without reading the prefix, and a sparse file of zeros is simply not an archive.
 TEST(TypeCommand, HugeSparseFiles) {
