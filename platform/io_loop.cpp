@@ -1,7 +1,7 @@
 #include "platform/io_loop.h"
 
-#include <cerrno>
 #include <unistd.h>
+#include <cerrno>
 
 namespace orvix::platform {
 

@@ -1,9 +1,9 @@
 // Reads and writes that loop over short transfers and EINTR, on plain file descriptors.
 #pragma once
 
+#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
-#include <sys/types.h>
 
 namespace orvix::platform {
 

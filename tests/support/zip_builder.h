@@ -1,0 +1,108 @@
+// Builds small ZIP archives byte by byte for tests, so that damaged or unusual layouts can be
+// made on purpose: stored entries only, with hooks for prefixes, comments and disk numbers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/random_access.h"
+
+namespace orvix::testing {
+
+class ZipBuilder {
+ public:
+  struct Entry {
+    std::string name;
+    std::string data;
+    uint32_t crc = 0;  // not checked by the code under test here
+  };
+
+  ZipBuilder& Add(std::string name, std::string data) {
+    entries_.push_back({std::move(name), std::move(data)});
+    return *this;
+  }
+  ZipBuilder& Comment(std::string comment) {
+    comment_ = std::move(comment);
+    return *this;
+  }
+  ZipBuilder& ThisDisk(uint16_t disk) {
+    this_disk_ = disk;
+    return *this;
+  }
+  ZipBuilder& WithoutDirectory() {
+    with_directory_ = false;
+    return *this;
+  }
+
+  // The archive; offsets count from the start of the archive, so bytes prepended later are an
+  // unadjusted prefix.
+  std::vector<uint8_t> Build() const {
+    std::vector<uint8_t> out;
+    std::vector<uint32_t> offsets;
+    for (const Entry& e : entries_) {
+      offsets.push_back(static_cast<uint32_t>(out.size()));
+      uint8_t h[30] = {};
+      PutLe32(h, 0x04034B50);
+      PutLe16(h + 4, 10);
+      PutLe16(h + 12, 0x5A21);  // 2025-01-01
+      PutLe32(h + 14, e.crc);
+      PutLe32(h + 18, static_cast<uint32_t>(e.data.size()));
+      PutLe32(h + 22, static_cast<uint32_t>(e.data.size()));
+      PutLe16(h + 26, static_cast<uint16_t>(e.name.size()));
+      Append(out, h, sizeof h);
+      out.insert(out.end(), e.name.begin(), e.name.end());
+      out.insert(out.end(), e.data.begin(), e.data.end());
+    }
+    const uint32_t directory_offset = static_cast<uint32_t>(out.size());
+    if (with_directory_) {
+      for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        uint8_t h[46] = {};
+        PutLe32(h, 0x02014B50);
+        PutLe16(h + 4, 0x031E);
+        PutLe16(h + 6, 10);
+        PutLe16(h + 14, 0x5A21);
+        PutLe32(h + 16, e.crc);
+        PutLe32(h + 20, static_cast<uint32_t>(e.data.size()));
+        PutLe32(h + 24, static_cast<uint32_t>(e.data.size()));
+        PutLe16(h + 28, static_cast<uint16_t>(e.name.size()));
+        PutLe32(h + 42, offsets[i]);
+        Append(out, h, sizeof h);
+        out.insert(out.end(), e.name.begin(), e.name.end());
+      }
+    }
+    const uint32_t directory_size = static_cast<uint32_t>(out.size()) - directory_offset;
+    if (with_directory_) {
+      uint8_t end[22] = {};
+      PutLe32(end, 0x06054B50);
+      PutLe16(end + 4, this_disk_);
+      PutLe16(end + 6, this_disk_);
+      PutLe16(end + 8, static_cast<uint16_t>(entries_.size()));
+      PutLe16(end + 10, static_cast<uint16_t>(entries_.size()));
+      PutLe32(end + 12, directory_size);
+      PutLe32(end + 16, directory_offset);
+      PutLe16(end + 20, static_cast<uint16_t>(comment_.size()));
+      Append(out, end, sizeof end);
+      out.insert(out.end(), comment_.begin(), comment_.end());
+    }
+    return out;
+  }
+
+ private:
+  static void Append(std::vector<uint8_t>& out, const uint8_t* p, std::size_t n) { out.insert(out.end(), p, p + n); }
+
+  std::vector<Entry> entries_;
+  std::string comment_;
+  uint16_t this_disk_ = 0;
+  bool with_directory_ = true;
+};
+
+inline std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+inline std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+}  // namespace orvix::testing
