@@ -1,0 +1,134 @@
+// inflate: our decoder against zlib's inflate on the same raw DEFLATE streams (zlib's
+// deflate at levels 1, 6 and 9) over four classes of data found on the machine: English
+// text, C++ source, a program binary and already-compressed files.
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/bench.h"
+#include "engine/zip/inflate.h"
+
+namespace orvix::bench {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr size_t kSampleSize = 4 << 20;
+
+// Appends the files under `folder` whose names satisfy `want`, in name order, until
+// kSampleSize bytes are gathered.
+template <typename Pred>
+Bytes Gather(const std::filesystem::path& folder, Pred want) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    if (it->is_regular_file(ec) && !it->is_symlink(ec) && want(it->path())) files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  Bytes out;
+  for (const auto& f : files) {
+    std::ifstream in(f, std::ios::binary);
+    out.insert(out.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (out.size() >= kSampleSize) break;
+  }
+  out.resize(std::min(out.size(), kSampleSize));
+  return out;
+}
+
+Bytes ReadPrefix(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  Bytes out(kSampleSize);
+  in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  out.resize(static_cast<size_t>(in.gcount()));
+  return out;
+}
+
+Bytes Deflate(const Bytes& data, int level) {
+  z_stream z{};
+  deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  Bytes out(deflateBound(&z, data.size()));
+  z.next_in = const_cast<uint8_t*>(data.data());
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+bool Ours(const Bytes& comp, Bytes& out) {
+  InflateStream s;
+  InflateInit(&s, -15);
+  s.next_in = comp.data();
+  s.avail_in = static_cast<uint32_t>(comp.size());
+  s.next_out = out.data();
+  s.avail_out = static_cast<uint32_t>(out.size());
+  int status = Inflate(&s, kInflateFinish);
+  InflateEnd(&s);
+  return status == kInflateStreamEnd;
+}
+
+bool Peer(const Bytes& comp, Bytes& out) {
+  z_stream z{};
+  inflateInit2(&z, -15);
+  z.next_in = const_cast<uint8_t*>(comp.data());
+  z.avail_in = static_cast<uInt>(comp.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  int status = inflate(&z, Z_FINISH);
+  inflateEnd(&z);
+  return status == Z_STREAM_END;
+}
+
+}  // namespace
+
+ORVIX_BENCHMARK(inflate) {
+  namespace fs = std::filesystem;
+  auto has_ext = [](const fs::path& p, std::initializer_list<const char*> exts) {
+    for (const char* e : exts)
+      if (p.extension() == e) return true;
+    return false;
+  };
+  struct Class {
+    const char* name;
+    Bytes data;
+  };
+  std::vector<Class> classes = {
+      {"text", Gather("/usr/share/doc", [](const fs::path& p) { return p.filename() == "copyright"; })},
+      {"source", Gather("/usr/include/c++",
+                        [&](const fs::path& p) { return has_ext(p, {".h", ".tcc", ""}); })},
+      {"binary", ReadPrefix("/usr/bin/cmake")},
+      {"compressed", Gather("/usr/share/doc", [&](const fs::path& p) { return has_ext(p, {".gz"}); })},
+  };
+  for (auto& c : classes) {
+    if (c.data.size() < 65536) {
+      // Not on this machine: fall back to pseudo-random bytes so the case still runs.
+      std::mt19937 rng(1);
+      c.data.resize(kSampleSize);
+      for (auto& b : c.data) b = static_cast<uint8_t>(rng());
+    }
+    for (int level : {1, 6, 9}) {
+      Bytes comp = Deflate(c.data, level);
+      Bytes out(c.data.size());
+      if (!Ours(comp, out) || out != c.data) {
+        std::fprintf(stderr, "inflate: our decoder failed on %s level %d\n", c.name, level);
+        continue;
+      }
+      double ours = MeasureMBps(c.data.size(), [&] { Ours(comp, out); });
+      double peer = MeasureMBps(c.data.size(), [&] { Peer(comp, out); });
+      Report("inflate", std::string(c.name) + "-l" + std::to_string(level), ours, peer);
+    }
+  }
+}
+
+}  // namespace orvix::bench
