@@ -56,7 +56,8 @@ TEST(TypeCommand, ArchivesMadeByPeerTools) {
       "(command -v jar > /dev/null && jar cf classes.jar a.txt || fastjar cf classes.jar a.txt);"
       "zip -q inner.zip a.txt; cat stub.bin inner.zip > sfx.exe; zip -q -A sfx.exe;"
       "zip -q -s 64k split.zip random.bin;"
-      "jlha -a0 l0.lzh a.txt > /dev/null; jlha -a1 l1.lzh a.txt > /dev/null; jlha -a2 l2.lzh a.txt > /dev/null;"
+      "jlha -a0 l0.lzh a.txt > /dev/null; jlha -a1 l1.lzh a.txt > /dev/null; jlha -a2 l2.lzh a.txt > "
+      "/dev/null;"
       "arj a -y x.arj a.txt > /dev/null; arc a x.arc a.txt > /dev/null; gcab -c x.cab a.txt;"
       "tar --format=gnu -cf gnu.tar a.txt; tar --format=ustar -cf ustar.tar a.txt;"
       "gzip -c big.txt > big.txt.gz; compress -c big.txt > big.txt.Z;"
@@ -64,11 +65,11 @@ TEST(TypeCommand, ArchivesMadeByPeerTools) {
   ASSERT_EQ(RunShell(setup, dir.path()).status, 0);
 
   const std::pair<const char*, const char*> expected[] = {
-      {"info.zip", "atZip"},     {"crypt.zip", "atZip"},    {"d64.zip", "atZip"},     {"classes.jar", "atJar"},
-      {"sfx.exe", "atZipExe"},   {"split.z01", "atZipMV"},  {"split.zip", "atZipMV"}, {"l0.lzh", "atLha"},
-      {"l1.lzh", "atLha"},       {"l2.lzh", "atLha"},       {"x.arj", "atArj"},       {"x.arc", "atArc"},
-      {"x.cab", "atCab"},        {"gnu.tar", "atTar"},      {"ustar.tar", "atTar"},   {"big.txt.gz", "atGZip"},
-      {"big.txt.Z", "atGZip"},   {"a.uue", "atUUE"},        {"a.xxe", "atUUE"},       {"notes.txt", "atNA"},
+      {"info.zip", "atZip"},   {"crypt.zip", "atZip"},   {"d64.zip", "atZip"},     {"classes.jar", "atJar"},
+      {"sfx.exe", "atZipExe"}, {"split.z01", "atZipMV"}, {"split.zip", "atZipMV"}, {"l0.lzh", "atLha"},
+      {"l1.lzh", "atLha"},     {"l2.lzh", "atLha"},      {"x.arj", "atArj"},       {"x.arc", "atArc"},
+      {"x.cab", "atCab"},      {"gnu.tar", "atTar"},     {"ustar.tar", "atTar"},   {"big.txt.gz", "atGZip"},
+      {"big.txt.Z", "atGZip"}, {"a.uue", "atUUE"},       {"a.xxe", "atUUE"},       {"notes.txt", "atNA"},
       {"random.bin", "atNA"},
   };
   std::string command = kCli + " type --porcelain";
@@ -116,7 +117,8 @@ TEST(TypeCommand, SpannedDisksNeedTheirLabel) {
       "printf 'label=PKBACK# 001\\n' > floppy/.orvix-drive; printf 'label=STICK\\n' > usb/.orvix-drive";
   ASSERT_EQ(RunShell(setup, dir.path()).status, 0);
   testing::ShellResult r =
-      RunShell("ORVIX_SIMULATED_DRIVES=1 " + kCli + " type --porcelain floppy/set.zip usb/set.zip set.zip", dir.path());
+      RunShell("ORVIX_SIMULATED_DRIVES=1 " + kCli + " type --porcelain floppy/set.zip usb/set.zip set.zip",
+               dir.path());
   ASSERT_EQ(r.status, 0);
   auto rows = ParsePorcelain(r.out);
   EXPECT_EQ(rows["floppy/set.zip"].first, "atZipDS");

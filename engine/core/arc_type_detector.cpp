@@ -38,12 +38,14 @@ std::vector<uint8_t> Probe(const RandomAccessSource& src, int64_t pos, std::size
   return out;
 }
 
-bool IsAceMarker(Bytes b) { return At(b, 7, "**ACE**"); }
+bool IsAceMarker(Bytes b) {
+  return At(b, 7, "**ACE**");
+}
 
 bool IsLhaMethod(Bytes b, std::size_t pos) {
   // "-lh5-" or "-lz5-": hyphen, l, h or z, a method character, hyphen.
-  return pos + 5 <= b.size() && b[pos] == '-' && b[pos + 1] == 'l' && (b[pos + 2] == 'h' || b[pos + 2] == 'z') &&
-         b[pos + 4] == '-';
+  return pos + 5 <= b.size() && b[pos] == '-' && b[pos + 1] == 'l' &&
+         (b[pos + 2] == 'h' || b[pos + 2] == 'z') && b[pos + 4] == '-';
 }
 
 bool KnownZipRecordType(uint8_t a, uint8_t b) {
@@ -112,22 +114,25 @@ ScanHit SignatureScan(const RandomAccessSource& src, int64_t start, const Detect
       const int64_t pos = block_pos + static_cast<int64_t>(i);
       switch (b[i]) {
         case '*':
-          if (At(b, i, "**ACE") && pos + 5 < size && pos - 7 >= 0) return {variant(pos - 7, atAce, atAceExe), pos - 7};
+          if (At(b, i, "**ACE") && pos + 5 < size && pos - 7 >= 0)
+            return {variant(pos - 7, atAce, atAceExe), pos - 7};
           break;
         case '-':
-          if (IsLhaMethod(b, i) && pos + 5 < size && pos - 2 >= 0) return {variant(pos - 2, atLha, atLhaExe), pos - 2};
+          if (IsLhaMethod(b, i) && pos + 5 < size && pos - 2 >= 0)
+            return {variant(pos - 2, atLha, atLhaExe), pos - 2};
           break;
         case 'B':
-          if (At(b, i, "BH\x05\x07") && !At(b, i + 4, "\x0F\x94\xC3\x84")) return {variant(pos, atBh, atBhExe), pos};
+          if (At(b, i, "BH\x05\x07") && !At(b, i + 4, "\x0F\x94\xC3\x84"))
+            return {variant(pos, atBh, atBhExe), pos};
           break;
         case 'M':
-          if (start != 0 && pos + 5 < size && i + 8 <= b.size() && At(b, i, "MSCF") &&
-              b[i + 4] == 0 && b[i + 5] == 0 && b[i + 6] == 0 && b[i + 7] == 0)
+          if (start != 0 && pos + 5 < size && i + 8 <= b.size() && At(b, i, "MSCF") && b[i + 4] == 0 &&
+              b[i + 5] == 0 && b[i + 6] == 0 && b[i + 7] == 0)
             return {variant(pos, atCab, atCabExe), pos};
           break;
         case 'P':
           if (At(b, i, "PK\x03\x04") && !At(b, i + 4, "\x74\x0B\x3D\x00")) {
-            zip::ZipLocation z = zip::FindEndOfCentral(src, services.descramble);
+            zip::ZipLocation z = zip::FindEndOfCentral(src, services.scramble_keys);
             loc.header_state = z.state;
             loc.sfx_prefix_size = z.sfx_prefix_size;
             loc.end_record = z.end_record;
@@ -143,7 +148,8 @@ ScanHit SignatureScan(const RandomAccessSource& src, int64_t start, const Detect
           if (i + 4 <= b.size() && b[i + 1] == 0xEA && ArjHeaderCrcMatches(src, pos)) {
             // A second ARJ header where the first one ends, when that lies in this block.
             std::size_t next = i + 10 + Le16(&b[i + 2]);
-            if (next + 2 > b.size() || (b[next] == 0x60 && b[next + 1] == 0xEA)) return {variant(pos, atArj, atArjExe), pos};
+            if (next + 2 > b.size() || (b[next] == 0x60 && b[next + 1] == 0xEA))
+              return {variant(pos, atArj, atArjExe), pos};
           }
           break;
         default:
@@ -233,7 +239,7 @@ void DetectExecutable(const RandomAccessSource& src, Bytes head, const DetectorS
       loc.type = sig.type;
       loc.offset_start = sig.offset_start >= 0 ? sig.offset_start : *candidate;
       if (ZipArcTypes.Contains(sig.type)) {
-        zip::ZipLocation z = zip::FindEndOfCentral(src, services.descramble);
+        zip::ZipLocation z = zip::FindEndOfCentral(src, services.scramble_keys);
         TakeZipLocation(loc, z);
         if (!z.state.Empty()) loc.offset_start = z.result;
       }
@@ -262,7 +268,7 @@ void DetectExecutable(const RandomAccessSource& src, Bytes head, const DetectorS
   }
 
   // A ZIP archive appended to any executable.
-  zip::ZipLocation z = zip::FindEndOfCentral(src, services.descramble);
+  zip::ZipLocation z = zip::FindEndOfCentral(src, services.scramble_keys);
   TakeZipLocation(loc, z);
   loc.offset_start = z.result;
   if (z.result > 0) {
@@ -299,7 +305,7 @@ void DetectPlain(const RandomAccessSource& src, Bytes head, const std::string& p
     case atUnknown:
       return;
     case atZip: {
-      zip::ZipLocation z = zip::FindEndOfCentral(src, services.descramble);
+      zip::ZipLocation z = zip::FindEndOfCentral(src, services.scramble_keys);
       TakeZipLocation(loc, z);
       loc.offset_start = z.result;
       if (!z.state.Contains(htLocal) && !z.state.Contains(htCentral) && z.result <= 0) {
@@ -325,7 +331,7 @@ void DetectPlain(const RandomAccessSource& src, Bytes head, const std::string& p
   if (sig.hit != SignatureHit::kType) {
     loc.type = SpannedDiskType(path, services);
     if (!InvalidArcTypes.Contains(loc.type)) {
-      zip::ZipLocation z = zip::FindEndOfCentral(src, services.descramble);
+      zip::ZipLocation z = zip::FindEndOfCentral(src, services.scramble_keys);
       TakeZipLocation(loc, z);
       loc.offset_start = z.result;
       if (z.state.Empty()) loc.header_state = THeaderTypeState(htLocal);
@@ -350,7 +356,7 @@ void DetectPlain(const RandomAccessSource& src, Bytes head, const std::string& p
     loc.offset_start = tar_offset;
     return;
   }
-  zip::ZipLocation z = zip::FindEndOfCentral(src, services.descramble);
+  zip::ZipLocation z = zip::FindEndOfCentral(src, services.scramble_keys);
   if (z.end_record && z.end_record->this_disk != 0) {
     TakeZipLocation(loc, z);
     loc.offset_start = z.result;
@@ -410,7 +416,8 @@ Signature SignatureType(Bytes b, bool exe) {
     }
     return pick(atZip, atZipExe);
   }
-  if (At(b, 0, "ZOO") && b.size() >= 24 && Le32(b.data() + 20) == 0xFDC4A7DC) return pick(atZoo, atUnsupported);
+  if (At(b, 0, "ZOO") && b.size() >= 24 && Le32(b.data() + 20) == 0xFDC4A7DC)
+    return pick(atZoo, atUnsupported);
   if (b[0] == 0xB7 && (b[1] == 0x92 || b[1] == 0xDF)) {
     s.offset_start = 7716;
     s.type = atArcExe;

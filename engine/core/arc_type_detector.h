@@ -39,8 +39,8 @@ struct DetectorServices {
   std::function<std::optional<DriveFacts>(const std::string& path)> query_drive;
   // Numbered string resource of the executable being examined; nullopt when absent.
   std::function<std::optional<std::u16string>(const RandomAccessSource& exe, uint32_t id)> string_resource;
-  // Undoes header scrambling of "L"-signature records.
-  zip::HeaderDescrambler descramble;
+  // Undo header scrambling of "L"-signature records.
+  zip::ScrambleKeys scramble_keys = kDefaultHeaderScrambleKeys;
 };
 
 // The services of the real system: the platform's drive query and PE resource reader.

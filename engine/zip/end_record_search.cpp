@@ -15,18 +15,26 @@ constexpr int kLocalScanBlocks = 4;
 bool IsEndSig(uint32_t sig) {
   return sig == kEndSig || sig == kEndSigScrambled || sig == kExtEndSig || sig == kExtEndSigScrambled;
 }
-bool IsExtendedEndSig(uint32_t sig) { return sig == kExtEndSig || sig == kExtEndSigScrambled; }
+bool IsExtendedEndSig(uint32_t sig) {
+  return sig == kExtEndSig || sig == kExtEndSigScrambled;
+}
 
 // Reads the 46-byte central header at pos (descrambled); nullopt when short or not central.
 std::optional<CentralHeader> ReadCentralAt(const RandomAccessSource& src, int64_t pos,
-                                           const HeaderDescrambler& descramble, bool* short_read) {
+                                           const ScrambleKeys& keys, bool* short_read) {
   std::array<uint8_t, kCentralHeaderSize> buf{};
   *short_read = pos < 0 || src.ReadAt(pos, buf.data(), buf.size()) != static_cast<int64_t>(buf.size());
   if (*short_read) return std::nullopt;
   uint32_t sig = Le32(buf.data());
   if (!IsCentralSig(sig)) return std::nullopt;
-  if (IsScrambledSig(sig) && (!descramble || !descramble(std::span(buf).subspan(4)))) return std::nullopt;
-  return ParseCentralHeader(buf);
+  if (IsScrambledSig(sig)) {
+    if (!keys) return std::nullopt;
+    ZipKeys k(*keys);
+    DescrambleRecord(k, std::span(buf).subspan(4));
+  }
+  CentralHeader h = ParseCentralHeader(buf);
+  if (IsScrambledSig(sig) && !PlausibleHeader(h.version_needed, h.flags, h.method)) return std::nullopt;
+  return h;
 }
 
 // Completes a plain end record from the ZIP64 end record its locator points to. Archives with
@@ -68,7 +76,7 @@ struct DirectoryGuess {
 // Where the central directory is: at its recorded offset, or right before the end record when
 // bytes were prepended to the archive without its offsets being adjusted.
 DirectoryGuess LocateDirectory(const RandomAccessSource& src, const EndRecord& end,
-                               const HeaderDescrambler& descramble) {
+                               const ScrambleKeys& keys) {
   DirectoryGuess g;
   const int64_t size = src.Size();
   const bool offset_fits = end.directory_offset < static_cast<uint64_t>(size);
@@ -77,11 +85,11 @@ DirectoryGuess LocateDirectory(const RandomAccessSource& src, const EndRecord& e
                                  ? end.directory_end - static_cast<int64_t>(end.directory_size)
                                  : -1;
   bool short_recorded = true, short_before = true;
-  if (auto h = ReadCentralAt(src, recorded, descramble, &short_recorded)) {
+  if (auto h = ReadCentralAt(src, recorded, keys, &short_recorded)) {
     g = {true, false, recorded, 0, h};
     return g;
   }
-  if (auto h = ReadCentralAt(src, before_end, descramble, &short_before)) {
+  if (auto h = ReadCentralAt(src, before_end, keys, &short_before)) {
     // After a short first read the prefix cannot be told; the offsets are taken as they are.
     int64_t prefix = short_recorded ? 0 : before_end - recorded;
     g = {true, false, before_end, prefix, h};
@@ -92,6 +100,14 @@ DirectoryGuess LocateDirectory(const RandomAccessSource& src, const EndRecord& e
 }
 
 }  // namespace
+
+void DescrambleRecord(ZipKeys& keys, std::span<uint8_t> after_signature) {
+  ScrambleBuffer(keys, after_signature.data(), after_signature.size(), true);
+}
+
+bool PlausibleHeader(uint16_t version_needed, uint16_t flags, uint16_t method) {
+  return (version_needed & 0xFF) <= 63 && method < 100 && (flags & 0xF000) == 0;
+}
 
 int64_t ScanForLocalHeader(const RandomAccessSource& src, int64_t start, int64_t max_bytes) {
   const int64_t size = src.Size();
@@ -112,7 +128,7 @@ int64_t ScanForLocalHeader(const RandomAccessSource& src, int64_t start, int64_t
   return -1;
 }
 
-ZipLocation FindEndOfCentral(const RandomAccessSource& src, const HeaderDescrambler& descramble) {
+ZipLocation FindEndOfCentral(const RandomAccessSource& src, const ScrambleKeys& keys) {
   ZipLocation out;
   const int64_t size = src.Size();
   if (size < static_cast<int64_t>(kEndRecordSize)) return out;
@@ -132,15 +148,18 @@ ZipLocation FindEndOfCentral(const RandomAccessSource& src, const HeaderDescramb
     if (i + static_cast<int64_t>(record_size) > window) continue;
     std::array<uint8_t, kExtEndRecordSize> rec{};
     std::copy_n(&buf[i], record_size, rec.begin());
-    if (IsScrambledSig(sig) && (!descramble || !descramble(std::span(rec).first(record_size).subspan(4))))
-      continue;
+    if (IsScrambledSig(sig)) {
+      if (!keys) continue;
+      ZipKeys k(*keys);
+      DescrambleRecord(k, std::span(rec).first(record_size).subspan(4));
+    }
     EndRecord end = ParseEndRecord(std::span(rec).first(record_size), extended);
     end.position = window_start + i;
     end.directory_end = end.position;
     ApplyZip64(src, end);
     if (!first_candidate) first_candidate = end;
 
-    DirectoryGuess dir = LocateDirectory(src, end, descramble);
+    DirectoryGuess dir = LocateDirectory(src, end, keys);
     if (!dir.found && end.entries_total != 0) continue;
 
     out.end_record = end;
@@ -158,14 +177,13 @@ ZipLocation FindEndOfCentral(const RandomAccessSource& src, const HeaderDescramb
 
     // The first local header, where the directory says it is.
     uint64_t local = dir.first->local_header_offset;
-    if (dir.first->extra_length != 0 &&
-        (local == 0xFFFFFFFFu || end.kind == EndRecordKind::kExtended)) {
+    if (dir.first->extra_length != 0 && (local == 0xFFFFFFFFu || end.kind == EndRecordKind::kExtended)) {
       std::vector<uint8_t> extra(dir.first->extra_length);
       int64_t extra_pos = dir.position + static_cast<int64_t>(kCentralHeaderSize) + dir.first->name_length;
       if (src.ReadAt(extra_pos, extra.data(), extra.size()) == static_cast<int64_t>(extra.size())) {
-        ExtraFields fields = ParseExtraField(extra, true, dir.first->uncompressed_size,
-                                             dir.first->compressed_size, dir.first->local_header_offset,
-                                             dir.first->disk_start);
+        ExtraFields fields =
+            ParseExtraField(extra, true, dir.first->uncompressed_size, dir.first->compressed_size,
+                            dir.first->local_header_offset, dir.first->disk_start);
         if (fields.zip64.local_header_offset) local = *fields.zip64.local_header_offset;
         if (end.kind == EndRecordKind::kExtended && fields.large.present)
           local += static_cast<uint64_t>(fields.large.offset_high) << 32;
@@ -175,8 +193,14 @@ ZipLocation FindEndOfCentral(const RandomAccessSource& src, const HeaderDescramb
     int64_t local_pos = static_cast<int64_t>(std::min<uint64_t>(local, INT64_MAX / 2)) + out.sfx_prefix_size;
     if (local_pos >= 0 && src.ReadAt(local_pos, lh.data(), lh.size()) == static_cast<int64_t>(lh.size()) &&
         IsLocalSig(Le32(lh.data()))) {
-      bool plain = !IsScrambledSig(Le32(lh.data())) || (descramble && descramble(std::span(lh).subspan(4)));
-      if (plain) {
+      bool readable = !IsScrambledSig(Le32(lh.data())) || keys;
+      if (readable && IsScrambledSig(Le32(lh.data()))) {
+        ZipKeys k(*keys);
+        DescrambleRecord(k, std::span(lh).subspan(4));
+      }
+      LocalHeader first = ParseLocalHeader(lh);
+      if (readable && (!IsScrambledSig(first.signature) ||
+                       PlausibleHeader(first.version_needed, first.flags, first.method))) {
         out.state.Add(htLocal);
         out.first_local = ParseLocalHeader(lh);
       }

@@ -3,20 +3,28 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 
 #include "engine/core/header_type_state.h"
 #include "engine/core/random_access.h"
+#include "engine/zip/zip_crypto.h"
 #include "engine/zip/zip_records.h"
 
 namespace orvix::zip {
 
-// Turns the bytes of a record with an "L" signature back into plain bytes, in place: the record's
-// bytes after its signature, followed by the name when the record has one (one keystream runs
-// over both). Returns false when the record cannot be descrambled.
-using HeaderDescrambler = std::function<bool(std::span<uint8_t> after_signature)>;
+// The keys that undo header scrambling (records with "L" signatures); without them such
+// records are not read. Each record restarts the keystream from these values.
+using ScrambleKeys = std::optional<ZipKeyValues>;
+
+// Undoes scrambling of a record's bytes after its signature, in place, and leaves `keys` where
+// the record's name continues the keystream.
+void DescrambleRecord(ZipKeys& keys, std::span<uint8_t> after_signature);
+
+// A descrambled header must make sense: a version needed that PKWARE's note knows (up to 6.3),
+// a method number below 100 and none of the reserved flag bits 12..15. Anything else means the
+// archive was scrambled with keys other than ours.
+bool PlausibleHeader(uint16_t version_needed, uint16_t flags, uint16_t method);
 
 struct ZipLocation {
   // The position the walk starts from: the central directory, or (without one) the first local
@@ -34,7 +42,8 @@ struct ZipLocation {
 // lead to a central header (directly or behind a prefix), or which records no entries, wins. When
 // no candidate is confirmed, the last one in the file is taken as found but its directory as
 // missing, and the file is scanned from the start for a local header.
-ZipLocation FindEndOfCentral(const RandomAccessSource& source, const HeaderDescrambler& descramble = {});
+ZipLocation FindEndOfCentral(const RandomAccessSource& source,
+                             const ScrambleKeys& keys = kDefaultHeaderScrambleKeys);
 
 // The position of the first local signature ("PK\3\4" or "PL\3\4") at or after start within
 // max_bytes, or -1.

@@ -23,7 +23,8 @@ std::string UnicodePathField(std::span<const uint8_t> extra, std::string_view he
     if (size > extra.size() - pos) break;
     if (id == kUnicodePathBlockId && size >= 5 && extra[pos] == 1) {
       uint32_t stored_crc = Le32(extra.data() + pos + 1);
-      uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(header_name.data()), static_cast<uInt>(header_name.size()));
+      uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(header_name.data()),
+                        static_cast<uInt>(header_name.size()));
       if (static_cast<uint32_t>(crc) == stored_crc)
         return std::string(reinterpret_cast<const char*>(extra.data() + pos + 5), size - 5);
       return {};
@@ -35,19 +36,20 @@ std::string UnicodePathField(std::span<const uint8_t> extra, std::string_view he
 
 ZipDirectoryWalker::ZipDirectoryWalker(const RandomAccessSource& source, int64_t start, bool central,
                                        int64_t sfx_prefix_size, EndRecordKind end_kind,
-                                       HeaderDescrambler descramble)
+                                       ScrambleKeys scramble_keys)
     : source_(source),
       size_(source.Size()),
       position_(start),
       central_(central),
       prefix_(sfx_prefix_size),
       end_kind_(end_kind),
-      descramble_(std::move(descramble)),
+      scramble_keys_(scramble_keys),
       window_(kWindowSize) {
   if (!central_ && position_ >= 0) {
     // A spanned archive's first volume may open with the spanning marker.
     std::array<uint8_t, 4> marker{};
-    if (ReadExact(position_, marker.data(), marker.size()) && Le32(marker.data()) == kSpanMarkerSig) position_ += 4;
+    if (ReadExact(position_, marker.data(), marker.size()) && Le32(marker.data()) == kSpanMarkerSig)
+      position_ += 4;
   }
 }
 
@@ -57,10 +59,12 @@ bool ZipDirectoryWalker::Finish(WalkEnd end) {
 }
 
 bool ZipDirectoryWalker::ReadExact(int64_t pos, void* out, std::size_t size) {
-  if (pos < 0 || size > static_cast<std::size_t>(INT64_MAX) || pos > size_ - static_cast<int64_t>(size)) return false;
+  if (pos < 0 || size > static_cast<std::size_t>(INT64_MAX) || pos > size_ - static_cast<int64_t>(size))
+    return false;
   auto* dst = static_cast<uint8_t*>(out);
   if (size > window_.size()) return source_.ReadAt(pos, dst, size) == static_cast<int64_t>(size);
-  if (pos < window_pos_ || pos + static_cast<int64_t>(size) > window_pos_ + static_cast<int64_t>(window_len_)) {
+  if (pos < window_pos_ ||
+      pos + static_cast<int64_t>(size) > window_pos_ + static_cast<int64_t>(window_len_)) {
     int64_t got = source_.ReadAt(pos, window_.data(), window_.size());
     if (got < static_cast<int64_t>(size)) {
       window_len_ = 0;
@@ -93,21 +97,21 @@ bool ZipDirectoryWalker::NextCentral(ZipEntryRecord& e) {
   uint32_t sig = Le32(raw.data());
   if (!IsCentralSig(sig)) return Finish(entries_read_ == 0 ? WalkEnd::kBadFirstHeader : WalkEnd::kComplete);
 
-  const uint16_t name_length = Le16(raw.data() + 28);
   if (IsScrambledSig(sig)) {
     // One keystream runs over the header's bytes after the signature and then the name.
-    std::vector<uint8_t> scrambled(raw.size() - 4 + name_length);
-    std::copy(raw.begin() + 4, raw.end(), scrambled.begin());
-    if (!ReadExact(at + static_cast<int64_t>(raw.size()), scrambled.data() + raw.size() - 4, name_length))
-      return Finish(WalkEnd::kTruncated);
-    if (!descramble_ || !descramble_(scrambled)) return Finish(WalkEnd::kUnreadable);
-    std::copy_n(scrambled.begin(), raw.size() - 4, raw.begin() + 4);
+    if (!scramble_keys_) return Finish(WalkEnd::kUnreadable);
+    ZipKeys keys(*scramble_keys_);
+    DescrambleRecord(keys, std::span(raw).subspan(4));
     e.header = ParseCentralHeader(raw);
-    if (e.header.name_length != name_length) return Finish(WalkEnd::kUnreadable);
-    e.name.assign(reinterpret_cast<const char*>(scrambled.data() + raw.size() - 4), name_length);
+    if (!PlausibleHeader(e.header.version_needed, e.header.flags, e.header.method))
+      return Finish(WalkEnd::kUnreadable);
+    if (!ReadString(at + static_cast<int64_t>(raw.size()), e.header.name_length, e.name))
+      return Finish(WalkEnd::kTruncated);
+    ScrambleBuffer(keys, reinterpret_cast<uint8_t*>(e.name.data()), e.name.size(), true);
   } else {
     e.header = ParseCentralHeader(raw);
-    if (!ReadString(at + static_cast<int64_t>(raw.size()), name_length, e.name)) return Finish(WalkEnd::kTruncated);
+    if (!ReadString(at + static_cast<int64_t>(raw.size()), e.header.name_length, e.name))
+      return Finish(WalkEnd::kTruncated);
   }
 
   const CentralHeader& h = e.header;
@@ -125,7 +129,8 @@ bool ZipDirectoryWalker::NextCentral(ZipEntryRecord& e) {
   // The comment: up to 32767 bytes are kept, the walk moves past all of it (the part of it that
   // lies inside the file).
   std::size_t keep = std::min<std::size_t>(h.comment_length, kMaxEntryComment);
-  keep = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(keep), std::max<int64_t>(size_ - pos, 0)));
+  keep = static_cast<std::size_t>(
+      std::min<int64_t>(static_cast<int64_t>(keep), std::max<int64_t>(size_ - pos, 0)));
   if (!ReadString(pos, keep, e.comment)) e.comment.clear();
   pos += h.comment_length;
 
@@ -136,7 +141,8 @@ bool ZipDirectoryWalker::NextCentral(ZipEntryRecord& e) {
   if (e.extras.large.present) {
     e.compressed_size += static_cast<uint64_t>(e.extras.large.compressed_high) << 32;
     e.uncompressed_size += static_cast<uint64_t>(e.extras.large.uncompressed_high) << 32;
-    if (end_kind_ == EndRecordKind::kExtended) local += static_cast<uint64_t>(e.extras.large.offset_high) << 32;
+    if (end_kind_ == EndRecordKind::kExtended)
+      local += static_cast<uint64_t>(e.extras.large.offset_high) << 32;
   }
   if (e.extras.zip64.compressed_size) e.compressed_size = *e.extras.zip64.compressed_size;
   if (e.extras.zip64.uncompressed_size) e.uncompressed_size = *e.extras.zip64.uncompressed_size;
@@ -156,21 +162,20 @@ bool ZipDirectoryWalker::NextLocal(ZipEntryRecord& e) {
   uint32_t sig = Le32(raw.data());
   if (!IsLocalSig(sig)) return Finish(entries_read_ == 0 ? WalkEnd::kBadFirstHeader : WalkEnd::kComplete);
 
-  const uint16_t name_length = Le16(raw.data() + 26);
   LocalHeader lh;
   if (IsScrambledSig(sig)) {
-    std::vector<uint8_t> scrambled(raw.size() - 4 + name_length);
-    std::copy(raw.begin() + 4, raw.end(), scrambled.begin());
-    if (!ReadExact(at + static_cast<int64_t>(raw.size()), scrambled.data() + raw.size() - 4, name_length))
-      return Finish(WalkEnd::kTruncated);
-    if (!descramble_ || !descramble_(scrambled)) return Finish(WalkEnd::kUnreadable);
-    std::copy_n(scrambled.begin(), raw.size() - 4, raw.begin() + 4);
+    if (!scramble_keys_) return Finish(WalkEnd::kUnreadable);
+    ZipKeys keys(*scramble_keys_);
+    DescrambleRecord(keys, std::span(raw).subspan(4));
     lh = ParseLocalHeader(raw);
-    if (lh.name_length != name_length) return Finish(WalkEnd::kUnreadable);
-    e.name.assign(reinterpret_cast<const char*>(scrambled.data() + raw.size() - 4), name_length);
+    if (!PlausibleHeader(lh.version_needed, lh.flags, lh.method)) return Finish(WalkEnd::kUnreadable);
+    if (!ReadString(at + static_cast<int64_t>(raw.size()), lh.name_length, e.name))
+      return Finish(WalkEnd::kTruncated);
+    ScrambleBuffer(keys, reinterpret_cast<uint8_t*>(e.name.data()), e.name.size(), true);
   } else {
     lh = ParseLocalHeader(raw);
-    if (!ReadString(at + static_cast<int64_t>(raw.size()), name_length, e.name)) return Finish(WalkEnd::kTruncated);
+    if (!ReadString(at + static_cast<int64_t>(raw.size()), lh.name_length, e.name))
+      return Finish(WalkEnd::kTruncated);
   }
 
   e = ZipEntryRecord{.name = std::move(e.name)};

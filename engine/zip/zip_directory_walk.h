@@ -17,16 +17,16 @@ namespace orvix::zip {
 // version_made_by holds the version needed.
 struct ZipEntryRecord {
   bool from_central = false;
-  int64_t header_position = 0;        // of the central or local header read
-  CentralHeader header;               // descrambled; a local header's fields copied in
-  std::string name;                   // raw name bytes, descrambled
-  std::string comment;                // at most kMaxEntryComment bytes of the entry comment
-  uint64_t compressed_size = 0;       // with bits 32..47 or the ZIP64 value
+  int64_t header_position = 0;   // of the central or local header read
+  CentralHeader header;          // descrambled; a local header's fields copied in
+  std::string name;              // raw name bytes, descrambled
+  std::string comment;           // at most kMaxEntryComment bytes of the entry comment
+  uint64_t compressed_size = 0;  // with bits 32..47 or the ZIP64 value
   uint64_t uncompressed_size = 0;
   int64_t local_header_position = 0;  // where the entry's local header lies in this file
   uint32_t disk = 0;                  // the volume holding the local header
   ExtraFields extras;
-  std::string unicode_path;           // Info-ZIP Unicode path (0x7075) when its CRC matches the name
+  std::string unicode_path;  // Info-ZIP Unicode path (0x7075) when its CRC matches the name
 
   bool Encrypted() const { return header.flags & kFlagEncrypted; }
   bool Utf8() const { return header.flags & kFlagUtf8; }
@@ -46,7 +46,7 @@ class ZipDirectoryWalker {
  public:
   // Walks the central directory from start (central) or the local headers from start.
   ZipDirectoryWalker(const RandomAccessSource& source, int64_t start, bool central, int64_t sfx_prefix_size,
-                     EndRecordKind end_kind, HeaderDescrambler descramble = {});
+                     EndRecordKind end_kind, ScrambleKeys scramble_keys = kDefaultHeaderScrambleKeys);
 
   // Reads the next entry; false when the walk ended (see End()).
   bool Next(ZipEntryRecord& entry);
@@ -69,7 +69,7 @@ class ZipDirectoryWalker {
   bool central_;
   int64_t prefix_;
   EndRecordKind end_kind_;
-  HeaderDescrambler descramble_;
+  ScrambleKeys scramble_keys_;
   WalkEnd end_ = WalkEnd::kNone;
   int entries_read_ = 0;
 

@@ -4,8 +4,12 @@
 
 namespace orvix::zip {
 
-bool IsLocalSig(uint32_t sig) { return sig == kLocalSig || sig == kLocalSigScrambled; }
-bool IsCentralSig(uint32_t sig) { return sig == kCentralSig || sig == kCentralSigScrambled; }
+bool IsLocalSig(uint32_t sig) {
+  return sig == kLocalSig || sig == kLocalSigScrambled;
+}
+bool IsCentralSig(uint32_t sig) {
+  return sig == kCentralSig || sig == kCentralSigScrambled;
+}
 bool IsScrambledSig(uint32_t sig) {
   return sig == kLocalSigScrambled || sig == kCentralSigScrambled || sig == kEndSigScrambled ||
          sig == kExtEndSigScrambled;

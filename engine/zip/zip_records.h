@@ -12,14 +12,14 @@ namespace orvix::zip {
 
 // Signatures as little-endian 32-bit values ("PK\3\4" reads as 0x04034B50).
 inline constexpr uint32_t kLocalSig = 0x04034B50;
-inline constexpr uint32_t kLocalSigScrambled = 0x04034C50;    // "PL\3\4"
+inline constexpr uint32_t kLocalSigScrambled = 0x04034C50;  // "PL\3\4"
 inline constexpr uint32_t kCentralSig = 0x02014B50;
 inline constexpr uint32_t kCentralSigScrambled = 0x02014C50;  // "PL\1\2"
 inline constexpr uint32_t kEndSig = 0x06054B50;
-inline constexpr uint32_t kEndSigScrambled = 0x06054C50;      // "PL\5\6"
-inline constexpr uint32_t kExtEndSig = 0x06055B50;            // "P[\5\6"
-inline constexpr uint32_t kExtEndSigScrambled = 0x06055C50;   // "P\\\5\6"
-inline constexpr uint32_t kSpanMarkerSig = 0x08074B50;        // also the data descriptor
+inline constexpr uint32_t kEndSigScrambled = 0x06054C50;     // "PL\5\6"
+inline constexpr uint32_t kExtEndSig = 0x06055B50;           // "P[\5\6"
+inline constexpr uint32_t kExtEndSigScrambled = 0x06055C50;  // "P\\\5\6"
+inline constexpr uint32_t kSpanMarkerSig = 0x08074B50;       // also the data descriptor
 inline constexpr uint32_t kZip64EndSig = 0x06064B50;
 inline constexpr uint32_t kZip64LocatorSig = 0x07064B50;
 
@@ -100,8 +100,8 @@ enum class EndRecordKind : uint8_t { kPlain, kExtended, kZip64 };
 struct EndRecord {
   EndRecordKind kind = EndRecordKind::kPlain;
   bool scrambled = false;
-  int64_t position = -1;          // of the plain or extended record ("EndPos")
-  int64_t directory_end = -1;     // where the directory ends: EndPos, or the ZIP64 record
+  int64_t position = -1;       // of the plain or extended record ("EndPos")
+  int64_t directory_end = -1;  // where the directory ends: EndPos, or the ZIP64 record
   uint32_t this_disk = 0;
   uint32_t directory_disk = 0;
   uint64_t entries_this_disk = 0;
@@ -111,7 +111,8 @@ struct EndRecord {
   uint16_t comment_length = 0;
 
   int64_t CommentPosition() const {
-    return position + static_cast<int64_t>(kind == EndRecordKind::kExtended ? kExtEndRecordSize : kEndRecordSize);
+    return position +
+           static_cast<int64_t>(kind == EndRecordKind::kExtended ? kExtEndRecordSize : kEndRecordSize);
   }
 };
 

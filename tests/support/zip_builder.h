@@ -90,7 +90,9 @@ class ZipBuilder {
   }
 
  private:
-  static void Append(std::vector<uint8_t>& out, const uint8_t* p, std::size_t n) { out.insert(out.end(), p, p + n); }
+  static void Append(std::vector<uint8_t>& out, const uint8_t* p, std::size_t n) {
+    out.insert(out.end(), p, p + n);
+  }
 
   std::vector<Entry> entries_;
   std::string comment_;
@@ -103,6 +105,8 @@ inline std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uin
   return a;
 }
 
-inline std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+inline std::vector<uint8_t> Bytes(const std::string& s) {
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 }  // namespace orvix::testing

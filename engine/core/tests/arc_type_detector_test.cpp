@@ -28,7 +28,9 @@ Detected Detect(const std::vector<uint8_t>& bytes, const std::string& path = "ar
   return {DetectArchive(src, path, services)};
 }
 
-std::vector<uint8_t> Filled(std::size_t size, uint8_t value) { return std::vector<uint8_t>(size, value); }
+std::vector<uint8_t> Filled(std::size_t size, uint8_t value) {
+  return std::vector<uint8_t>(size, value);
+}
 
 // An executable image: "MZ", then a DOS header whose page counts point past the whole file, so the
 // image-end probe finds nothing, then filler.
@@ -135,7 +137,8 @@ TEST(ArcTypeDetector, LhaBehindA128ByteHeader) {
 TEST(ArcTypeDetector, SplitVolumesFollowTheDrive) {
   std::vector<uint8_t> last = ZipBuilder().Add("a.txt", "tail of a split set").ThisDisk(1).Build();
   // The first volume of a split set starts with the spanning marker.
-  std::vector<uint8_t> first = Concat(Bytes("PK\x07\x08"), ZipBuilder().Add("a.txt", "x").WithoutDirectory().Build());
+  std::vector<uint8_t> first =
+      Concat(Bytes("PK\x07\x08"), ZipBuilder().Add("a.txt", "x").WithoutDirectory().Build());
 
   EXPECT_EQ(Detect(last, "set.zip", DriveFacts{false, ""}).type(), atZipMV);
   EXPECT_EQ(Detect(first, "set.z01", DriveFacts{false, ""}).type(), atZipMV);
@@ -145,9 +148,11 @@ TEST(ArcTypeDetector, SplitVolumesFollowTheDrive) {
 }
 
 TEST(ArcTypeDetector, UuencodedText) {
-  EXPECT_EQ(Detect(Bytes("From: someone\nSubject: file\nbegin 644 report.txt\nM5&AE(&9I;&4@8V]N=&5N=',`\n")).type(),
+  EXPECT_EQ(
+      Detect(Bytes("From: someone\nSubject: file\nbegin 644 report.txt\nM5&AE(&9I;&4@8V]N=&5N=',`\n")).type(),
+      atUUE);
+  EXPECT_EQ(Detect(Bytes("intro line\nbeginning of data\nsomething\nMxxxxxxxxxxxxxxxxxxxxxx\n")).type(),
             atUUE);
-  EXPECT_EQ(Detect(Bytes("intro line\nbeginning of data\nsomething\nMxxxxxxxxxxxxxxxxxxxxxx\n")).type(), atUUE);
   EXPECT_EQ(Detect(Bytes("intro line\nno marker here\nMore text that starts with M\n")).type(), atNA);
 }
 

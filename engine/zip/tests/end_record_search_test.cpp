@@ -21,7 +21,9 @@ ZipLocation Find(const std::vector<uint8_t>& bytes) {
 
 constexpr int64_t kTwoEntryDirectory = 30 + 5 + 3 + 30 + 5 + 3;  // where the directory starts
 
-std::vector<uint8_t> TwoEntries() { return ZipBuilder().Add("a.txt", "abc").Add("b.txt", "def").Build(); }
+std::vector<uint8_t> TwoEntries() {
+  return ZipBuilder().Add("a.txt", "abc").Add("b.txt", "def").Build();
+}
 
 TEST(EndRecordSearch, FindsDirectoryAndFirstLocalHeader) {
   ZipLocation z = Find(TwoEntries());
@@ -139,7 +141,7 @@ TEST(EndRecordSearch, Zip64EndRecordSuppliesTheRealFields) {
 TEST(ExtraField, LargeSizeAndZip64Blocks) {
   // id 0x0064 (6 bytes), an unknown block, then a ZIP64 block with the uncompressed size only.
   std::vector<uint8_t> extra = {0x64, 0x00, 6, 0, 1, 0, 2, 0, 3, 0,  //
-                                0x55, 0x54, 1, 0, 9,                  //
+                                0x55, 0x54, 1, 0, 9,                 //
                                 0x01, 0x00, 8, 0, 0, 0, 0, 0, 1, 0, 0, 0};
   ExtraFields f = ParseExtraField(extra, true, 0xFFFFFFFFu, 100, 100, 0);
   EXPECT_TRUE(f.large.present);

@@ -48,7 +48,8 @@ TEST(ZipDirectoryWalk, CentralAndLocalWalksAgree) {
 }
 
 TEST(ZipDirectoryWalk, LocalWalkSkipsTheSpanningMarker) {
-  std::vector<uint8_t> bytes = Concat({'P', 'K', 7, 8}, ZipBuilder().Add("x", "1").WithoutDirectory().Build());
+  std::vector<uint8_t> bytes =
+      Concat({'P', 'K', 7, 8}, ZipBuilder().Add("x", "1").WithoutDirectory().Build());
   MemorySource src(bytes);
   ZipDirectoryWalker walker(src, 0, false, 0, EndRecordKind::kPlain);
   ZipEntryRecord e;
@@ -81,11 +82,13 @@ TEST(ZipDirectoryWalk, DamageEndsTheWalkKeepingWhatWasRead) {
   EXPECT_EQ(walker2.End(), WalkEnd::kTruncated);
 
   // A local header claiming a huge compressed size: that entry is the last one.
-  Walked w = Walk([&] {
-    std::vector<uint8_t> v = zip;
-    PutLe32(&v[18], 0xFFFFFFF0u);
-    return v;
-  }(), false);
+  Walked w = Walk(
+      [&] {
+        std::vector<uint8_t> v = zip;
+        PutLe32(&v[18], 0xFFFFFFF0u);
+        return v;
+      }(),
+      false);
   EXPECT_EQ(w.entries.size(), 1u);
 }
 
@@ -104,6 +107,54 @@ TEST(ZipDirectoryWalk, LongEntryCommentsAreCutButSkippedWhole) {
   EXPECT_EQ(w.entries[0].comment.size(), kMaxEntryComment);
   EXPECT_EQ(w.entries[1].name, "b");
   EXPECT_TRUE(w.entries[1].comment.empty());
+}
+
+// Scrambles a plain archive the way a writer with EncryptHeaders does: every record's bytes after
+// its signature, and the name right after them, under one keystream restarted per record.
+std::vector<uint8_t> Scrambled(std::vector<uint8_t> zip, ZipKeyValues keys) {
+  MemorySource src(zip);
+  ZipLocation z = FindEndOfCentral(src);
+  std::vector<std::pair<std::size_t, std::size_t>> records;  // position, bytes after the signature
+  {
+    ZipDirectoryWalker local(src, 0, false, 0, EndRecordKind::kPlain);
+    ZipEntryRecord e;
+    while (local.Next(e)) records.push_back({e.header_position, 26 + e.name.size()});
+    ZipDirectoryWalker central(src, z.result, true, 0, EndRecordKind::kPlain);
+    while (central.Next(e)) records.push_back({e.header_position, 42 + e.name.size()});
+    records.push_back({z.end_record->position, 18});
+  }
+  for (auto [pos, length] : records) {
+    ZipKeys k(keys);
+    ScrambleBuffer(k, &zip[pos + 4], length, false);
+    zip[pos + 1] = 'L';
+  }
+  return zip;
+}
+
+TEST(ZipDirectoryWalk, ScrambledHeadersReadLikePlainOnes) {
+  std::vector<uint8_t> plain = ThreeEntries();
+  std::vector<uint8_t> scrambled = Scrambled(plain, kDefaultHeaderScrambleKeys);
+  ASSERT_NE(plain, scrambled);
+  for (bool central : {true, false}) {
+    Walked a = Walk(plain, central), b = Walk(scrambled, central);
+    ASSERT_EQ(b.entries.size(), 3u) << central;
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(b.entries[i].name, a.entries[i].name);
+      EXPECT_EQ(b.entries[i].uncompressed_size, a.entries[i].uncompressed_size);
+      EXPECT_EQ(b.entries[i].local_header_position, a.entries[i].local_header_position);
+    }
+  }
+  MemorySource src(scrambled);
+  EXPECT_EQ(FindEndOfCentral(src).state, THeaderTypeState(htLocal | htCentral | htEnding));
+
+  // Scrambled with other keys: the headers do not make sense and are refused, not misread.
+  std::vector<uint8_t> foreign = Scrambled(plain, {1, 2, 3});
+  MemorySource foreign_src(foreign);
+  ZipDirectoryWalker walker(foreign_src, 0, false, 0, EndRecordKind::kPlain);
+  ZipEntryRecord e;
+  EXPECT_FALSE(walker.Next(e));
+  EXPECT_EQ(walker.End(), WalkEnd::kUnreadable);
+  EXPECT_FALSE(FindEndOfCentral(foreign_src).state.Contains(htCentral));
 }
 
 TEST(ZipDirectoryWalk, UnicodePathFieldNeedsAMatchingCrc) {
