@@ -106,7 +106,9 @@ ORVIX_BENCHMARK(inflate) {
   std::vector<Class> classes = {
       {"text", Gather("/usr/share/doc", [](const fs::path& p) { return p.filename() == "copyright"; })},
       {"source", Gather("/usr/include/c++",
-                        [&](const fs::path& p) { return has_ext(p, {".h", ".tcc", ""}); })},
+                        [&](const fs::path& p) {
+                          return has_ext(p, {".h", ".tcc", ""});
+                        })},
       {"binary", ReadPrefix("/usr/bin/cmake")},
       {"compressed", Gather("/usr/share/doc", [&](const fs::path& p) { return has_ext(p, {".gz"}); })},
   };

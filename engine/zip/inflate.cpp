@@ -481,7 +481,7 @@ int Run(InflateState& s, InflateStream& strm, int flush) {
         }
         size_t n = std::min<size_t>(
             {s.stored_left, static_cast<size_t>(c.in_end - c.in), static_cast<size_t>(c.out_end - c.out)});
-        std::memcpy(c.out, c.in, n);
+        if (n != 0) std::memcpy(c.out, c.in, n);
         c.in += n;
         c.out += n;
         s.stored_left -= static_cast<uint32_t>(n);

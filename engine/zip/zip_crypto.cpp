@@ -1,12 +1,13 @@
 // Traditional PKWARE encryption (PKWARE's APPNOTE.TXT) and the extractor's password tries.
 #include "engine/zip/zip_crypto.h"
 
-#include <iconv.h>
 #include <sys/random.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
+
+#include "platform/code_page.h"
 
 namespace orvix {
 
@@ -26,22 +27,6 @@ constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
 
 inline uint32_t Crc32Byte(uint32_t crc, uint8_t b) {
   return kCrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
-}
-
-// The bytes of `utf8` in `charset`, or an empty result when a character has no form there
-// (then that form is simply not tried).
-bool ConvertFromUtf8(const std::string& utf8, const char* charset, std::string& out) {
-  iconv_t cd = iconv_open(charset, "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  out.assign(utf8.size() * 4 + 4, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t in_left = utf8.size();
-  char* o = out.data();
-  size_t out_left = out.size();
-  bool ok = iconv(cd, &in, &in_left, &o, &out_left) != static_cast<size_t>(-1) && in_left == 0;
-  iconv_close(cd);
-  out.resize(out.size() - out_left);
-  return ok;
 }
 
 void FillRandom(uint8_t* data, size_t size) {
@@ -127,11 +112,13 @@ std::vector<std::string> ZipPasswordForms(const std::string& utf8) {
   bool ascii = true;
   for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   if (ascii) return forms;
-  for (const char* charset : {"CP1252", "CP437"}) {
-    std::string form;
-    if (ConvertFromUtf8(utf8, charset, form) && std::find(forms.begin(), forms.end(), form) == forms.end())
-      forms.push_back(std::move(form));
-  }
+  // A form counts only when it converts back unchanged: a character the code page lacks
+  // would come out as "_", and that is some other password.
+  std::string cp1252 = platform::Utf8ToCp1252(utf8);
+  if (platform::Cp1252ToUtf8(cp1252) == utf8) forms.push_back(std::move(cp1252));
+  std::string oem = platform::Utf8ToOem(utf8);
+  if (platform::OemToUtf8(oem) == utf8 && std::find(forms.begin(), forms.end(), oem) == forms.end())
+    forms.push_back(std::move(oem));
   return forms;
 }
 

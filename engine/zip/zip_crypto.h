@@ -84,8 +84,9 @@ bool CheckHeader(ZipKeys& keys, const ZipCryptHeader& header, uint8_t check_byte
 bool CheckHeader(ZipKeys& keys, const ZipCryptHeader& header, uint16_t flags, uint32_t crc,
                  std::string_view password, uint32_t dos_date_time);
 
-// The byte strings a UTF-8 password is tried as: itself, then its Windows-1252 and CP437
-// forms where they differ and exist (archives made on Windows store those bytes).
+// The byte strings a UTF-8 password is tried as: itself, then its Windows-1252 and OEM code
+// page (CP437 unless configured) forms where they exist and differ: archives made on
+// Windows store those bytes.
 std::vector<std::string> ZipPasswordForms(const std::string& utf8);
 
 // The password tries of one encrypted entry, as the extractor makes them: the current
