@@ -265,11 +265,21 @@ RegImportResult ImportRegText(platform::Registry& registry, std::string_view tex
   std::vector<KeyBlock> blocks;
   RegImportResult result = Parser(text).Parse(blocks);
   if (!result.ok) return result;
-  for (RegHive hive :
-       {platform::HKEY_CURRENT_USER, platform::HKEY_LOCAL_MACHINE, platform::HKEY_CLASSES_ROOT}) {
-    bool named = false;
-    for (const KeyBlock& block : blocks) named |= block.hive == hive;
-    if (!named) continue;
+  const auto named = [&](RegHive hive) {
+    for (const KeyBlock& block : blocks)
+      if (block.hive == hive) return true;
+    return false;
+  };
+  constexpr RegHive kHives[] = {platform::HKEY_CURRENT_USER, platform::HKEY_LOCAL_MACHINE,
+                                platform::HKEY_CLASSES_ROOT};
+  // Refuse before writing anything when one of the hives cannot be written at all.
+  for (RegHive hive : kHives) {
+    if (named(hive) && !registry.HiveWritable(hive))
+      return RegImportResult{
+          false, 0, "cannot write to " + std::string(platform::HiveName(hive)) + " (no write access)"};
+  }
+  for (RegHive hive : kHives) {
+    if (!named(hive)) continue;
     const bool written = registry.Write(hive, [&](RegTransaction& t) {
       for (const KeyBlock& block : blocks) {
         if (block.hive != hive) continue;
@@ -279,11 +289,8 @@ RegImportResult ImportRegText(platform::Registry& registry, std::string_view tex
       }
       return true;
     });
-    if (!written) {
-      return RegImportResult{false, 0,
-                             "cannot write to " + std::string(platform::HiveName(hive)) +
-                                 (registry.HiveWritable(hive) ? "" : " (no write access)")};
-    }
+    if (!written)
+      return RegImportResult{false, 0, "cannot write to " + std::string(platform::HiveName(hive))};
   }
   return result;
 }

@@ -72,9 +72,11 @@ TEST_F(RegTextTest, ABadLineIsReportedAndNothingIsWritten) {
   EXPECT_FALSE(registry_->KeyExists(HKEY_CURRENT_USER, "Before"));
 
   LockMachineHives();
-  const RegImportResult locked = ImportRegText(*registry_, "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n");
+  const RegImportResult locked =
+      ImportRegText(*registry_, "REGEDIT4\n[HKEY_CURRENT_USER\\B]\n[HKEY_LOCAL_MACHINE\\A]\n");
   EXPECT_FALSE(locked.ok);
   EXPECT_NE(locked.error.find("no write access"), std::string::npos);
+  EXPECT_FALSE(registry_->KeyExists(HKEY_CURRENT_USER, "B"));  // no hive written in part
 }
 
 }  // namespace
