@@ -22,7 +22,7 @@ void ApplyInt(const std::vector<std::string_view>& fields, size_t index, int32_t
 
 }  // namespace
 
-std::string SaveFontText(const FontSpec& font) {
+std::string SaveFontText(const FontDescription& font) {
   const auto yn = [](bool on) { return on ? 'y' : 'n'; };
   std::string text = std::to_string(font.color) + "|" + std::to_string(font.height) + "|" + font.name + "|" +
                      std::to_string(font.pitch) + "|" + std::to_string(font.pixels_per_inch) + "|" +
@@ -34,7 +34,7 @@ std::string SaveFontText(const FontSpec& font) {
   return text;
 }
 
-void LoadFontText(std::string_view text, FontSpec& font) {
+void LoadFontText(std::string_view text, FontDescription& font) {
   if (text.empty()) return;
   while (!text.empty() && text.front() == '|') text.remove_prefix(1);
   std::vector<std::string_view> fields;

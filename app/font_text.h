@@ -10,7 +10,7 @@
 
 namespace orvix {
 
-struct FontSpec {
+struct FontDescription {
   int32_t color = 0;   // 0x00BBGGRR
   int32_t height = 0;  // negative: character height in pixels
   std::string name;
@@ -22,14 +22,14 @@ struct FontSpec {
   bool underline = false;
   bool strike_out = false;
 
-  bool operator==(const FontSpec&) const = default;
+  bool operator==(const FontDescription&) const = default;
 };
 
-std::string SaveFontText(const FontSpec& font);
+std::string SaveFontText(const FontDescription& font);
 
 // Applies the fields of text to font in the order colour, height, name, pitch, pixels per
 // inch, size; a field that is missing or not a number leaves that attribute as it was. The
 // style is cleared and each style whose letter is "y" set. An empty text changes nothing.
-void LoadFontText(std::string_view text, FontSpec& font);
+void LoadFontText(std::string_view text, FontDescription& font);
 
 }  // namespace orvix

@@ -6,7 +6,7 @@ namespace orvix {
 namespace {
 
 TEST(FontText, SavesAndRestoresEveryFieldAndStyle) {
-  FontSpec font;
+  FontDescription font;
   font.color = 0x00ff8000;
   font.height = -16;
   font.name = "DejaVu Sans Mono";
@@ -16,13 +16,13 @@ TEST(FontText, SavesAndRestoresEveryFieldAndStyle) {
   font.bold = font.italic = font.underline = font.strike_out = true;
   const std::string text = SaveFontText(font);
   EXPECT_EQ(text, "16744448|-16|DejaVu Sans Mono|2|120|12|yyyy");
-  FontSpec restored;
+  FontDescription restored;
   LoadFontText(text, restored);
   EXPECT_EQ(restored, font);
 }
 
 TEST(FontText, ReadsWhatItCanAndLeavesTheRest) {
-  FontSpec base;
+  FontDescription base;
   base.name = "Base";
   base.size = 9;
   base.bold = true;
@@ -39,7 +39,7 @@ TEST(FontText, ReadsWhatItCanAndLeavesTheRest) {
       {"0|-11||0|96|8|ynnn", "Base", 8, true, false},        // empty name leaves the name
   };
   for (const auto& c : cases) {
-    FontSpec font = base;
+    FontDescription font = base;
     LoadFontText(c.text, font);
     EXPECT_EQ(font.name, c.name) << c.text;
     EXPECT_EQ(font.size, c.size) << c.text;
