@@ -7,6 +7,8 @@ namespace {
 
 constexpr Command kCommands[] = {
     {"type", "type [--porcelain] FILE...", "detect the archive type of each file", RunType},
+    {"reg", "reg export [--machine] [KEY] | reg import FILE",
+     "print the settings as REGEDIT4 text, or read such text back", RunReg},
 };
 
 void PrintOverview(std::ostream& out) {

@@ -1,0 +1,40 @@
+// Settings as REGEDIT4-style text, so a user can keep or move them:
+//
+//   REGEDIT4
+//
+//   [HKEY_CURRENT_USER\Software\Orvix\View]
+//   "ColDate"=dword:00000001
+//   "FileListFont"="0|-11|DejaVu Sans|0|96|8|nnnn"
+//   "Bytes"=hex:00,01,ff
+//   @="the key's default value"
+//
+// Every key of the tree gets its block, also keys without values. In quoted names and strings
+// \\ \" \r \n stand for a backslash, a quote, CR and LF; hex lines may go on after ",\" on the
+// next line. Values appear in their stored order, subkeys sorted, so an export read back into
+// an empty store and exported again gives the same text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/registry.h"
+
+namespace orvix {
+
+// The text of the key at path (the whole hive for "") and everything below it; nothing when
+// the key does not exist.
+std::optional<std::string> ExportRegText(platform::Registry& registry, platform::RegHive hive,
+                                         std::string_view path);
+
+struct RegImportResult {
+  bool ok = false;
+  int line = 0;       // of the first error, 1-based; 0 when the error is not about a line
+  std::string error;  // what was wrong
+};
+
+// Reads text back. The whole text is checked before anything is written, and each hive it
+// names is written in one transaction: a bad line changes nothing.
+RegImportResult ImportRegText(platform::Registry& registry, std::string_view text);
+
+}  // namespace orvix
