@@ -91,6 +91,28 @@ void TZipCommon::CheckWrite(const std::string& file_name, int64_t requested, int
   }
 }
 
+bool TZipCommon::QueryArchiveDrive(bool probe_write_protection, bool report_errors) {
+  return QueryDrive(ArchiveFile(), probe_write_protection, report_errors);
+}
+
+bool TZipCommon::QueryDrive(const std::string& path, bool probe_write_protection, bool report_errors) {
+  // Abort is preset to True: closing the question must not loop back to the drive.
+  auto ask = [this](const TOnDiskError& event) -> std::function<bool()> {
+    if (!event) return {};
+    return [this, &event] {
+      bool abort = true;
+      event(*this, abort);
+      return abort;
+    };
+  };
+  TDiskQueryHooks hooks;
+  hooks.abort_no_medium = ask(OnDiskInDrvErr);
+  hooks.abort_write_protected = ask(OnDiskWriteProtectErr);
+  hooks.retry_unreadable = retry_hook_;
+  hooks.report = [this, &path](int code) { ReportError(path, {}, code); };
+  return disk_manager_.Query(path, probe_write_protection, report_errors, hooks);
+}
+
 void TZipCommon::BeginRun() {
   cancel_ = false;
   counters_ = TRunCounters{};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/date_time.h"
+#include "engine/core/disk_manager.h"
 #include "engine/core/engine_timer.h"
 #include "engine/core/errors.h"
 #include "engine/core/events.h"
@@ -135,6 +136,15 @@ class TZipCommon : public TRegisterZezAV {
   // ---- Hooks the application installs ----
   void SetConfirmHook(TConfirmQuestion hook) { confirm_hook_ = std::move(hook); }
   void SetProgressHook(TProgressHook hook) { progress_hook_ = std::move(hook); }
+  // Retry or Cancel when a drive cannot be read; without a hook the answer is Cancel.
+  void SetRetryHook(TConfirmQuestion hook) { retry_hook_ = std::move(hook); }
+
+  // ---- Drive ----
+  // Queries the drive that holds path (the archive by default) with OnDiskInDrvErr and
+  // OnDiskWriteProtectErr as the questions; write protection is probed only for runs that write.
+  bool QueryArchiveDrive(bool probe_write_protection, bool report_errors = true);
+  bool QueryDrive(const std::string& path, bool probe_write_protection, bool report_errors = true);
+  TDiskManager& DiskManager() { return disk_manager_; }
 
   // ---- Error model ----
   // Fires OnError (with 25443 instead of code while Cancel is set); the timer does not count the
@@ -274,6 +284,8 @@ class TZipCommon : public TRegisterZezAV {
   TEngineTimer timer_;
   TConfirmQuestion confirm_hook_;
   TProgressHook progress_hook_;
+  TConfirmQuestion retry_hook_;
+  TDiskManager disk_manager_;
 };
 
 }  // namespace orvix
