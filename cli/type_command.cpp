@@ -1,14 +1,64 @@
-// orvix-cli type: the detected archive type of each file.
+// orvix-cli type: the detected archive type of each file and where its archive data starts.
+#include <cerrno>
+#include <cstring>
 #include <ostream>
+#include <string_view>
 
 #include "cli/cli.h"
+#include "engine/core/arc_type_detector.h"
+#include "engine/core/messages.h"
+#include "platform/file.h"
 
 namespace orvix::cli {
+namespace {
+
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
 
 int RunType(const std::vector<std::string>& args, Io io) {
-  io.err << "orvix-cli type: not built yet\n";
-  (void)args;
-  return kExitFailure;
+  bool porcelain = false;
+  std::vector<std::string> files;
+  for (const std::string& a : args) {
+    if (a == "--porcelain") {
+      porcelain = true;
+    } else if (a.size() > 1 && a[0] == '-' && a != "--") {
+      io.err << "orvix-cli type: unknown option '" << a << "'\n";
+      return kExitFailure;
+    } else if (a != "--") {
+      files.push_back(a);
+    }
+  }
+  if (files.empty()) {
+    io.err << "usage: orvix-cli type [--porcelain] FILE...\n";
+    return kExitFailure;
+  }
+
+  const DetectorServices services = DefaultDetectorServices();
+  int status = kExitOk;
+  for (const std::string& path : files) {
+    // Detection swallows open errors (the file is simply not an archive); a person asking about
+    // a file they cannot read wants to hear why.
+    int error = 0;
+    if (!platform::File::OpenRead(path, &error).IsOpen()) {
+      int code = error == ENOENT ? kMsgFileNotFound : kMsgErrorOpeningFile;
+      io.err << "orvix-cli: " << path << ": " << MessageText(code) << " (" << std::strerror(error) << ")\n";
+      status = kExitFailure;
+    }
+    ArchiveLocation loc = DetectArchiveFile(path, services);
+    if (porcelain) {
+      io.out << path << '\t' << ArcTypeMemberName(loc.type) << '\t' << loc.offset_start << '\n';
+    } else if (InvalidArcTypes.Contains(loc.type)) {
+      io.out << path << ": " << Trimmed(GetArcTypeName(loc.type)) << '\n';
+    } else {
+      io.out << path << ": " << Trimmed(GetArcTypeName(loc.type)) << ", archive starts at offset "
+             << loc.offset_start << '\n';
+    }
+  }
+  return status;
 }
 
 }  // namespace orvix::cli

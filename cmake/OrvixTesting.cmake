@@ -13,7 +13,8 @@ function(orvix_add_test_dir name dir)
   target_compile_definitions(${name} PRIVATE
     ORVIX_CORPUS_DIR="${ORVIX_CORPUS_DIR}"
     ORVIX_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${dir}/data"
-    ORVIX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    ORVIX_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    ORVIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "TZ=Europe/Berlin" LABELS ${name})
 endfunction()

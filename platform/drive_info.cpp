@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -20,7 +21,8 @@ namespace orvix::platform {
 namespace {
 
 constexpr std::string_view kSimulatedDriveFile = ".orvix-drive";
-constexpr size_t kMaxSmallFile = 64 * 1024;  // mountinfo of a busy host fits many times over
+constexpr size_t kMaxSmallFile = 4096;              // sysfs values, the simulated drive file
+constexpr size_t kMaxMountInfo = 16 * 1024 * 1024;  // thousands of container mounts fit
 
 constexpr std::array<std::string_view, 7> kTypeNames = {"Unknown", "None",   "Floppy", "Fixed",
                                                         "Network", "CD-ROM", "RAM"};
@@ -39,21 +41,28 @@ constexpr FsTypeRow kFsTypes[] = {
     {"udf", DriveType::CdRom},
 };
 
-std::optional<std::string> ReadSmallFile(const std::string& path, int* error = nullptr) {
+// Reads a small system or marker file whole, up to limit bytes, in page-sized steps (procfs
+// hands mountinfo out a page at a time).
+std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit = kMaxSmallFile,
+                                         int* error = nullptr) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     if (error) *error = errno;
     return std::nullopt;
   }
-  std::string text(kMaxSmallFile, '\0');
-  int64_t n = ReadFully(fd, text.data(), text.size());
-  int read_error = errno;
-  ::close(fd);
-  if (n < 0) {
-    if (error) *error = read_error;
-    return std::nullopt;
+  std::string text;
+  char chunk[4096];
+  while (text.size() < limit) {
+    int64_t n = ReadFully(fd, chunk, std::min(sizeof(chunk), limit - text.size()));
+    if (n < 0) {
+      if (error) *error = errno;
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    text.append(chunk, static_cast<size_t>(n));
   }
-  text.resize(static_cast<size_t>(n));
+  ::close(fd);
   return text;
 }
 
@@ -346,7 +355,7 @@ std::optional<DriveInfo> QueryDrive(const std::string& path, int* error, const D
   if (error) *error = 0;
   std::optional<std::string> folder = RealFolder(path, error);
   if (!folder) return std::nullopt;
-  std::optional<std::string> mountinfo = ReadSmallFile(sources.mountinfo, error);
+  std::optional<std::string> mountinfo = ReadSmallFile(sources.mountinfo, kMaxMountInfo, error);
   if (!mountinfo) return std::nullopt;
   std::vector<MountEntry> mounts = ParseMountInfo(*mountinfo);
   const MountEntry* mount = FindMount(mounts, *folder);

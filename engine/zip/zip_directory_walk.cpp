@@ -1,0 +1,220 @@
+#include "engine/zip/zip_directory_walk.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace orvix::zip {
+namespace {
+
+constexpr std::size_t kWindowSize = 64 * 1024;
+constexpr uint16_t kUnicodePathBlockId = 0x7075;
+
+}  // namespace
+
+std::string UnicodePathField(std::span<const uint8_t> extra, std::string_view header_name) {
+  std::size_t pos = 0;
+  while (extra.size() - pos >= 4) {
+    uint16_t id = Le16(extra.data() + pos);
+    uint16_t size = Le16(extra.data() + pos + 2);
+    pos += 4;
+    if (size > extra.size() - pos) break;
+    if (id == kUnicodePathBlockId && size >= 5 && extra[pos] == 1) {
+      uint32_t stored_crc = Le32(extra.data() + pos + 1);
+      uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(header_name.data()), static_cast<uInt>(header_name.size()));
+      if (static_cast<uint32_t>(crc) == stored_crc)
+        return std::string(reinterpret_cast<const char*>(extra.data() + pos + 5), size - 5);
+      return {};
+    }
+    pos += size;
+  }
+  return {};
+}
+
+ZipDirectoryWalker::ZipDirectoryWalker(const RandomAccessSource& source, int64_t start, bool central,
+                                       int64_t sfx_prefix_size, EndRecordKind end_kind,
+                                       HeaderDescrambler descramble)
+    : source_(source),
+      size_(source.Size()),
+      position_(start),
+      central_(central),
+      prefix_(sfx_prefix_size),
+      end_kind_(end_kind),
+      descramble_(std::move(descramble)),
+      window_(kWindowSize) {
+  if (!central_ && position_ >= 0) {
+    // A spanned archive's first volume may open with the spanning marker.
+    std::array<uint8_t, 4> marker{};
+    if (ReadExact(position_, marker.data(), marker.size()) && Le32(marker.data()) == kSpanMarkerSig) position_ += 4;
+  }
+}
+
+bool ZipDirectoryWalker::Finish(WalkEnd end) {
+  end_ = end;
+  return false;
+}
+
+bool ZipDirectoryWalker::ReadExact(int64_t pos, void* out, std::size_t size) {
+  if (pos < 0 || size > static_cast<std::size_t>(INT64_MAX) || pos > size_ - static_cast<int64_t>(size)) return false;
+  auto* dst = static_cast<uint8_t*>(out);
+  if (size > window_.size()) return source_.ReadAt(pos, dst, size) == static_cast<int64_t>(size);
+  if (pos < window_pos_ || pos + static_cast<int64_t>(size) > window_pos_ + static_cast<int64_t>(window_len_)) {
+    int64_t got = source_.ReadAt(pos, window_.data(), window_.size());
+    if (got < static_cast<int64_t>(size)) {
+      window_len_ = 0;
+      return false;
+    }
+    window_pos_ = pos;
+    window_len_ = static_cast<std::size_t>(got);
+  }
+  std::memcpy(dst, window_.data() + (pos - window_pos_), size);
+  return true;
+}
+
+bool ZipDirectoryWalker::ReadString(int64_t pos, std::size_t size, std::string& out) {
+  out.resize(size);
+  return size == 0 || ReadExact(pos, out.data(), size);
+}
+
+bool ZipDirectoryWalker::Next(ZipEntryRecord& entry) {
+  if (end_ != WalkEnd::kNone) return false;
+  bool ok = central_ ? NextCentral(entry) : NextLocal(entry);
+  if (ok) ++entries_read_;
+  return ok;
+}
+
+bool ZipDirectoryWalker::NextCentral(ZipEntryRecord& e) {
+  std::array<uint8_t, kCentralHeaderSize> raw{};
+  const int64_t at = position_;
+  if (!ReadExact(at, raw.data(), raw.size()))
+    return Finish(entries_read_ == 0 ? WalkEnd::kBadFirstHeader : WalkEnd::kComplete);
+  uint32_t sig = Le32(raw.data());
+  if (!IsCentralSig(sig)) return Finish(entries_read_ == 0 ? WalkEnd::kBadFirstHeader : WalkEnd::kComplete);
+
+  const uint16_t name_length = Le16(raw.data() + 28);
+  if (IsScrambledSig(sig)) {
+    // One keystream runs over the header's bytes after the signature and then the name.
+    std::vector<uint8_t> scrambled(raw.size() - 4 + name_length);
+    std::copy(raw.begin() + 4, raw.end(), scrambled.begin());
+    if (!ReadExact(at + static_cast<int64_t>(raw.size()), scrambled.data() + raw.size() - 4, name_length))
+      return Finish(WalkEnd::kTruncated);
+    if (!descramble_ || !descramble_(scrambled)) return Finish(WalkEnd::kUnreadable);
+    std::copy_n(scrambled.begin(), raw.size() - 4, raw.begin() + 4);
+    e.header = ParseCentralHeader(raw);
+    if (e.header.name_length != name_length) return Finish(WalkEnd::kUnreadable);
+    e.name.assign(reinterpret_cast<const char*>(scrambled.data() + raw.size() - 4), name_length);
+  } else {
+    e.header = ParseCentralHeader(raw);
+    if (!ReadString(at + static_cast<int64_t>(raw.size()), name_length, e.name)) return Finish(WalkEnd::kTruncated);
+  }
+
+  const CentralHeader& h = e.header;
+  e.from_central = true;
+  e.header_position = at;
+  int64_t pos = at + static_cast<int64_t>(raw.size()) + h.name_length;
+  std::string extra;
+  if (!ReadString(pos, h.extra_length, extra)) return Finish(WalkEnd::kTruncated);
+  pos += h.extra_length;
+  auto extra_bytes = std::span(reinterpret_cast<const uint8_t*>(extra.data()), extra.size());
+  e.extras = ParseExtraField(extra_bytes, true, h.uncompressed_size, h.compressed_size, h.local_header_offset,
+                             h.disk_start);
+  e.unicode_path = UnicodePathField(extra_bytes, e.name);
+
+  // The comment: up to 32767 bytes are kept, the walk moves past all of it (the part of it that
+  // lies inside the file).
+  std::size_t keep = std::min<std::size_t>(h.comment_length, kMaxEntryComment);
+  keep = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(keep), std::max<int64_t>(size_ - pos, 0)));
+  if (!ReadString(pos, keep, e.comment)) e.comment.clear();
+  pos += h.comment_length;
+
+  e.compressed_size = h.compressed_size;
+  e.uncompressed_size = h.uncompressed_size;
+  uint64_t local = h.local_header_offset;
+  e.disk = h.disk_start;
+  if (e.extras.large.present) {
+    e.compressed_size += static_cast<uint64_t>(e.extras.large.compressed_high) << 32;
+    e.uncompressed_size += static_cast<uint64_t>(e.extras.large.uncompressed_high) << 32;
+    if (end_kind_ == EndRecordKind::kExtended) local += static_cast<uint64_t>(e.extras.large.offset_high) << 32;
+  }
+  if (e.extras.zip64.compressed_size) e.compressed_size = *e.extras.zip64.compressed_size;
+  if (e.extras.zip64.uncompressed_size) e.uncompressed_size = *e.extras.zip64.uncompressed_size;
+  if (e.extras.zip64.local_header_offset) local = *e.extras.zip64.local_header_offset;
+  if (e.extras.zip64.disk_start) e.disk = *e.extras.zip64.disk_start;
+  e.local_header_position = static_cast<int64_t>(std::min<uint64_t>(local, INT64_MAX / 2)) + prefix_;
+
+  position_ = pos;
+  return true;
+}
+
+bool ZipDirectoryWalker::NextLocal(ZipEntryRecord& e) {
+  std::array<uint8_t, kLocalHeaderSize> raw{};
+  const int64_t at = position_;
+  if (!ReadExact(at, raw.data(), raw.size()))
+    return Finish(entries_read_ == 0 ? WalkEnd::kBadFirstHeader : WalkEnd::kComplete);
+  uint32_t sig = Le32(raw.data());
+  if (!IsLocalSig(sig)) return Finish(entries_read_ == 0 ? WalkEnd::kBadFirstHeader : WalkEnd::kComplete);
+
+  const uint16_t name_length = Le16(raw.data() + 26);
+  LocalHeader lh;
+  if (IsScrambledSig(sig)) {
+    std::vector<uint8_t> scrambled(raw.size() - 4 + name_length);
+    std::copy(raw.begin() + 4, raw.end(), scrambled.begin());
+    if (!ReadExact(at + static_cast<int64_t>(raw.size()), scrambled.data() + raw.size() - 4, name_length))
+      return Finish(WalkEnd::kTruncated);
+    if (!descramble_ || !descramble_(scrambled)) return Finish(WalkEnd::kUnreadable);
+    std::copy_n(scrambled.begin(), raw.size() - 4, raw.begin() + 4);
+    lh = ParseLocalHeader(raw);
+    if (lh.name_length != name_length) return Finish(WalkEnd::kUnreadable);
+    e.name.assign(reinterpret_cast<const char*>(scrambled.data() + raw.size() - 4), name_length);
+  } else {
+    lh = ParseLocalHeader(raw);
+    if (!ReadString(at + static_cast<int64_t>(raw.size()), name_length, e.name)) return Finish(WalkEnd::kTruncated);
+  }
+
+  e = ZipEntryRecord{.name = std::move(e.name)};
+  e.from_central = false;
+  e.header_position = at;
+  e.local_header_position = at;
+  CentralHeader& h = e.header;
+  h.signature = lh.signature;
+  h.version_made_by = lh.version_needed;
+  h.version_needed = lh.version_needed;
+  h.flags = lh.flags;
+  h.method = lh.method;
+  h.time = lh.time;
+  h.date = lh.date;
+  h.crc = lh.crc;
+  h.compressed_size = lh.compressed_size;
+  h.uncompressed_size = lh.uncompressed_size;
+  h.name_length = lh.name_length;
+  h.extra_length = lh.extra_length;
+
+  int64_t pos = at + static_cast<int64_t>(raw.size()) + lh.name_length;
+  std::string extra;
+  if (!ReadString(pos, lh.extra_length, extra)) return Finish(WalkEnd::kTruncated);
+  pos += lh.extra_length;
+  auto extra_bytes = std::span(reinterpret_cast<const uint8_t*>(extra.data()), extra.size());
+  e.extras = ParseExtraField(extra_bytes, false, lh.uncompressed_size, lh.compressed_size, 0, 0);
+  e.unicode_path = UnicodePathField(extra_bytes, e.name);
+  e.compressed_size = lh.compressed_size;
+  e.uncompressed_size = lh.uncompressed_size;
+  if (e.extras.large.present) {
+    e.compressed_size += static_cast<uint64_t>(e.extras.large.compressed_high) << 32;
+    e.uncompressed_size += static_cast<uint64_t>(e.extras.large.uncompressed_high) << 32;
+  }
+  if (e.extras.zip64.compressed_size) e.compressed_size = *e.extras.zip64.compressed_size;
+  if (e.extras.zip64.uncompressed_size) e.uncompressed_size = *e.extras.zip64.uncompressed_size;
+
+  // The next header follows the data. A size that runs past the file ends the walk after this
+  // entry (the position lands at or beyond the end).
+  if (e.compressed_size > static_cast<uint64_t>(size_)) {
+    position_ = size_;
+  } else {
+    position_ = pos + static_cast<int64_t>(e.compressed_size);
+  }
+  return true;
+}
+
+}  // namespace orvix::zip

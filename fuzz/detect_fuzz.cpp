@@ -1,0 +1,18 @@
+// Archive type detection over arbitrary bytes: every probe, the end-record search and the
+// signature scans must stay inside the input and end.
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/core/arc_type_detector.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  orvix::MemorySource source({data, size});
+  orvix::DetectorServices services = orvix::DefaultDetectorServices();
+  // The drive of a fuzz input means nothing; answer as a fixed disk would.
+  services.query_drive = [](const std::string&) { return std::optional<orvix::DriveFacts>(orvix::DriveFacts{}); };
+  for (const char* name : {"input.bin", "input.jar"}) {
+    orvix::ArchiveLocation loc = orvix::DetectArchive(source, name, services);
+    if (loc.offset_start > static_cast<int64_t>(size) && !orvix::InvalidArcTypes.Contains(loc.type)) __builtin_trap();
+  }
+  return 0;
+}
