@@ -7,6 +7,7 @@
 #include "platform/dos_time.h"
 #include "platform/drive_info.h"
 #include "platform/file.h"
+#include "platform/pe_resources.h"
 
 namespace orvix {
 
@@ -34,8 +35,16 @@ DetectorServices DefaultDetectorServices() {
     if (!drive) return std::nullopt;
     return DriveFacts{drive->type == platform::DriveType::Removable, drive->label};
   };
-  // Executables' string resources are not read yet: the resource probe finds nothing and the
-  // later steps (stub end, end-record search, signature scan) still find the archive.
+  // The resource probe asks for at most seven ids, so parsing the image per id stays cheap.
+  services.string_resource = [](const RandomAccessSource& exe, uint32_t id) -> std::optional<std::u16string> {
+    auto read = [&exe](int64_t offset, void* buffer, size_t size) {
+      return exe.ReadAt(offset, buffer, size);
+    };
+    std::optional<platform::PeStringResources> resources =
+        platform::PeStringResources::Open(read, exe.Size());
+    if (!resources) return std::nullopt;
+    return resources->String(id);
+  };
   return services;
 }
 
