@@ -13,7 +13,7 @@
 #include "engine/core/engine_timer.h"
 #include "engine/core/errors.h"
 #include "engine/core/events.h"
-#include "engine/core/file_attributes.h"
+#include "engine/core/file_scan_types.h"
 #include "engine/core/method_names.h"
 #include "engine/core/options.h"
 #include "engine/core/register_zezav.h"
@@ -249,7 +249,7 @@ class TZipCommon : public TRegisterZezAV {
   bool translate_oem_char_ = true;
   std::vector<std::string> file_spec_;
   std::vector<std::string> exclude_spec_;
-  TFileAttrs attributes_{fsZeroAttr, fsReadOnly, fsArchive, fsCompressed, fsEncrypted};
+  TFileAttrs attributes_ = kDefaultScanAttributes;
   TFileAttrs attributes_ex_;
   bool recurse_dirs_ = false;
   bool include_hidden_dirs_ = false;

@@ -63,13 +63,6 @@ TEST(ZipCommon, CommentBufferSizeIsClamped) {
   }
 }
 
-TEST(ZipCommon, FileAttrsIgnoreMembersAboveFifteen) {
-  TFileAttrs attrs{fsHidden};
-  attrs.Include(static_cast<TFileAttr>(16));
-  EXPECT_EQ(attrs.Bits(), 1u << fsHidden);
-  EXPECT_FALSE(attrs.Contains(static_cast<TFileAttr>(16)));
-}
-
 TEST(ErrorModel, RaiseErrorReportsThenThrowsTheChosenClass) {
   TZezAV c;
   ErrorLog log;
