@@ -1,0 +1,42 @@
+// The shared bases of the engine's components: writers, extractors and the directory reader.
+#pragma once
+
+#include "engine/core/events.h"
+#include "engine/core/zip_common.h"
+
+namespace orvix {
+
+// Base of every writer.
+class TCompBase : public TZipCommon {
+ public:
+  TCompBase() {
+    SetRecurseDirs(true);
+    SetCompressionMethod(cmTempFile);
+    SetDeflateType(dtDeflateN);
+    SetSwitch(swAdd);
+  }
+};
+
+// Base of every extractor.
+class TUnBase : public TZipCommon {
+ public:
+  TUnBase() {
+    SetRecurseDirs(true);
+    SetRestoreFileAttr(true);
+  }
+
+  // A target exists: the handler may give another name or change the mode for this entry.
+  TUnBase_OnFileExists OnFileExists;
+};
+
+// The directory reader for every archive type.
+class TZezAV : public TZipCommon {
+ public:
+  TZezAV() {
+    SetZipCmntBufSize(32000);
+    SetShowEmptyDirs(false);
+    SetRecurseDirs(true);
+  }
+};
+
+}  // namespace orvix

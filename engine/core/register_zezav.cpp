@@ -1,0 +1,28 @@
+#include "engine/core/register_zezav.h"
+
+#include "platform/file.h"
+
+namespace orvix {
+
+TRegisterZezAV::TRegisterZezAV() : services_(DefaultDetectorServices()) {}
+
+void TRegisterZezAV::SetArchiveFile(const std::string& path) {
+  if (path.empty() || !platform::StatPath(path)) {
+    archive_file_.clear();
+    ClearLocation();
+    return;
+  }
+  archive_file_ = path;
+  DetectArcType(path);
+}
+
+TArcType TRegisterZezAV::DetectArcType(const std::string& path) {
+  if (path.empty()) {
+    ClearLocation();
+    return atNA;
+  }
+  location_ = DetectArchiveFile(path, services_);
+  return location_.type;
+}
+
+}  // namespace orvix
