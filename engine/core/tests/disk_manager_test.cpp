@@ -16,11 +16,15 @@ namespace {
 class SimulatedDrive : public ::testing::Test {
  protected:
   void SetUp() override {
+    ::setenv("ORVIX_SIMULATED_DRIVES", "1", 1);
     root_ = platform::MakeTempDir("disk_test");
     archive_ = root_ + "/backup.zip";
     std::ofstream(archive_) << "x";
   }
-  void TearDown() override { platform::RemoveTree(root_); }
+  void TearDown() override {
+    ::unsetenv("ORVIX_SIMULATED_DRIVES");
+    platform::RemoveTree(root_);
+  }
   void Describe(const std::string& lines) { std::ofstream(root_ + "/.orvix-drive") << lines; }
 
   std::string root_;
