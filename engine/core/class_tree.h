@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/core/events.h"
+#include "engine/core/zezav.h"
 #include "engine/core/zip_common.h"
 
 namespace orvix {
@@ -27,16 +28,6 @@ class TUnBase : public TZipCommon {
 
   // A target exists: the handler may give another name or change the mode for this entry.
   TUnBase_OnFileExists OnFileExists;
-};
-
-// The directory reader for every archive type.
-class TZezAV : public TZipCommon {
- public:
-  TZezAV() {
-    SetZipCmntBufSize(32000);
-    SetShowEmptyDirs(false);
-    SetRecurseDirs(true);
-  }
 };
 
 }  // namespace orvix

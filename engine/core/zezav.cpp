@@ -1,0 +1,118 @@
+// The directory reader's run: what every archive type shares (the checks, the modes, the
+// selection, the totals). The header steps of each format live with the format.
+#include "engine/core/zezav.h"
+
+#include <cmath>
+
+#include "engine/core/errors.h"
+#include "engine/core/messages.h"
+#include "platform/file.h"
+
+namespace orvix {
+
+uint8_t Ratio(int64_t unpacked, int64_t packed) {
+  if (unpacked <= 0 || packed >= unpacked) return 0;
+  double ratio = static_cast<double>(unpacked - packed) * 100.0 / static_cast<double>(unpacked);
+  return static_cast<uint8_t>(std::nearbyint(ratio));  // the default rounding: a half to the even side
+}
+
+TZezAV::TZezAV() {
+  SetZipCmntBufSize(32000);
+  SetShowEmptyDirs(false);
+  SetRecurseDirs(true);
+}
+
+bool TZezAV::Activate() { return RunInMode(Mode::kNormal, nullptr); }
+
+bool TZezAV::GetFileList(std::vector<std::string>& names) {
+  names.clear();
+  bool ok = RunInMode(Mode::kNameList, &names);
+  if (!ok) names.clear();
+  return ok;
+}
+
+bool TZezAV::FileInArchive(const std::string& name) {
+  std::vector<std::string> saved = FileSpec();
+  FileSpec() = {name};
+  bool ok = RunInMode(Mode::kExists, nullptr);
+  FileSpec() = std::move(saved);
+  // True only when the run selected an entry.
+  return ok && entry_count_ > 0;
+}
+
+bool TZezAV::RunInMode(Mode mode, std::vector<std::string>* names) {
+  mode_ = mode;
+  names_ = names;
+  // Lookups fire none of the application's events: they are set aside for the run.
+  TNotifyEvent on_activate, on_deactivate, on_read_begin, on_read_end;
+  TOnRead on_read;
+  TOnTotals on_totals;
+  const int64_t saved_offset = OffsetStart();
+  if (mode != Mode::kNormal) {
+    std::swap(on_activate, OnActivate);
+    std::swap(on_deactivate, OnDeactivate);
+    std::swap(on_read_begin, OnReadBegin);
+    std::swap(on_read_end, OnReadEnd);
+    std::swap(on_read, OnRead);
+    std::swap(on_totals, OnTotals);
+  }
+  bool ok = false;
+  try {
+    ok = Run([&] { ListArchive(); });
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (mode != Mode::kNormal) {
+    std::swap(on_activate, OnActivate);
+    std::swap(on_deactivate, OnDeactivate);
+    std::swap(on_read_begin, OnReadBegin);
+    std::swap(on_read_end, OnReadEnd);
+    std::swap(on_read, OnRead);
+    std::swap(on_totals, OnTotals);
+    SetOffsetStart(saved_offset);
+  }
+  mode_ = Mode::kNormal;
+  names_ = nullptr;
+  return ok;
+}
+
+void TZezAV::ListArchive() {
+  total_unpacked_ = 0;
+  total_packed_ = 0;
+  entry_count_ = 0;
+  ExcludeSpec().clear();
+
+  if (ArchiveFile().empty() || !platform::StatPath(ArchiveFile()))
+    RaiseError<E_RAISE>(ArchiveFile(), kMsgFileNotFound);
+  if (mode_ == Mode::kNormal) RequireEvent(OnRead, "OnRead");
+
+  if (ZipFamilyArcTypes.Contains(ArcType())) {
+    ListZip();
+  } else if (!InvalidArcTypes.Contains(ArcType())) {
+    // Listing of the other formats arrives with their readers.
+    ReportError(ArchiveFile(), "", kMsgInvalidArchiveType);
+  }
+
+  if (OnTotals)
+    OnTotals(*this, total_unpacked_, total_packed_, Ratio(total_unpacked_, total_packed_), entry_count_);
+}
+
+void TZezAV::ReportEntry(int64_t offset) {
+  DoProgress(0);  // lets the application pump its events, so a Stop button can act
+  if (Cancel()) return;
+  ++entry_count_;
+  if (!entry_.is_directory) {
+    total_unpacked_ += entry_.unpacked_size;
+    total_packed_ += entry_.packed_size;
+  }
+  if (mode_ == Mode::kNameList) {
+    if (names_) names_->push_back(entry_.name);
+    return;
+  }
+  if (mode_ == Mode::kExists || !OnRead) return;
+  if (OnReadBegin) OnReadBegin(*this);
+  OnRead(*this, offset, entry_count_);
+  if (OnReadEnd) OnReadEnd(*this);
+}
+
+}  // namespace orvix
