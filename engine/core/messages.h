@@ -24,6 +24,7 @@ enum MessageCode : int {
   kMsgSeekError = 25292,
   kMsgStreamReadWriteError = 25299,
   kMsgUnsupportedMethod = 25326,
+  kMsgUnknownFileType = 25327,
   kMsgUserCanceled = 25443,
   kMsgDirectoryDoesNotExist = 26899,
 };
