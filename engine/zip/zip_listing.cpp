@@ -36,8 +36,9 @@ TDateTime DosToDateTime(uint32_t dos) {
 }
 
 std::string EntryNameOf(const zip::ZipEntryRecord& r, bool translate_oem) {
-  if (!r.unicode_path.empty()) return StoredNameToInternal(r.unicode_path, {TNameCharset::kUtf8, false}, false);
   const uint8_t host = r.from_central ? r.header.HostSystem() : 0;
+  if (!r.unicode_path.empty())
+    return StoredNameToInternal(r.unicode_path, {TNameCharset::kUtf8, DosOriginHost(host)}, false);
   TNameOrigin origin;
   if (r.Utf8()) {
     origin.charset = TNameCharset::kUtf8;
