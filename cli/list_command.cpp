@@ -129,16 +129,16 @@ int RunList(const std::vector<std::string>& args, Io io) {
       io.out << FormatDate(e.date, false) << ' ' << Padded(attributes, 5, false) << ' '
              << Padded(std::to_string(e.unpacked_size), 12, true) << ' '
              << Padded(std::to_string(e.packed_size), 12, true) << ' '
-             << Padded(std::to_string(e.ratio) + "%", 5, true) << ' ' << Padded(e.method_name, 11, false) << ' '
-             << Hex8(e.crc) << "  " << name << (e.encrypted ? " *" : "") << '\n';
+             << Padded(std::to_string(e.ratio) + "%", 5, true) << ' ' << Padded(e.method_name, 11, false)
+             << ' ' << Hex8(e.crc) << "  " << name << (e.encrypted ? " *" : "") << '\n';
     }
   };
   reader.OnTotals = [&](TComponent&, int64_t unpacked, int64_t packed, int ratio, int files) {
     if (porcelain) return;
     io.out << "---------- ----- ----- ------------ ------------ -----\n"
            << "                 " << Padded(std::to_string(unpacked), 12, true) << ' '
-           << Padded(std::to_string(packed), 12, true) << ' ' << Padded(std::to_string(ratio) + "%", 5, true) << "  "
-           << files << (files == 1 ? " entry" : " entries") << '\n';
+           << Padded(std::to_string(packed), 12, true) << ' ' << Padded(std::to_string(ratio) + "%", 5, true)
+           << "  " << files << (files == 1 ? " entry" : " entries") << '\n';
   };
 
   const bool ok = reader.Activate();

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int64_t last = -1;
     while (walker.Next(entry)) {
       // Each header lies strictly after the one before and inside the input.
-      if (entry.header_position <= last || entry.header_position >= static_cast<int64_t>(size)) __builtin_trap();
+      if (entry.header_position <= last || entry.header_position >= static_cast<int64_t>(size))
+        __builtin_trap();
       last = entry.header_position;
       std::string name = orvix::StoredNameToInternal(entry.name, {}, true);
       if (name.size() > 4 * entry.name.size() + 4) __builtin_trap();

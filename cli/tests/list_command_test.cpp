@@ -77,13 +77,15 @@ TEST(ListCommand, ArchivesMadeByPeerTools) {
       "7zz a -tzip -mm=Deflate64 d64.zip src > /dev/null;"
       "7zz a -tzip -mem=ZipCrypto -psecret zc.zip src > /dev/null;"
       "/usr/bin/python3 -c \"import zipfile; z=zipfile.ZipFile('z64.zip','w',zipfile.ZIP_DEFLATED);"
-      "[z.write(p, force_zip64=True) if False else z.write(p) for p in ['src/numbers.txt','src/deep/main.c']];"
+      "[z.write(p, force_zip64=True) if False else z.write(p) for p in "
+      "['src/numbers.txt','src/deep/main.c']];"
       "z.open('forced.txt','w',force_zip64=True).write(b'x'*1000); z.close()\";"
       "(command -v jar > /dev/null && jar cf app.jar src || fastjar cf app.jar src);"
       "head -c 3000 /dev/zero > stub.bin; printf 'MZ' | dd of=stub.bin conv=notrunc status=none;"
       "cat stub.bin info.zip > sfx.exe; zip -q -A sfx.exe";
   ASSERT_EQ(RunShell(setup, dir.path()).status, 0);
-  for (const char* archive : {"info.zip", "stored.zip", "crypt.zip", "d64.zip", "zc.zip", "z64.zip", "app.jar", "sfx.exe"}) {
+  for (const char* archive :
+       {"info.zip", "stored.zip", "crypt.zip", "d64.zip", "zc.zip", "z64.zip", "app.jar", "sfx.exe"}) {
     int status = -1;
     std::string ours = OurListing(dir.path(), archive, &status);
     EXPECT_EQ(status, 0) << archive;
@@ -107,7 +109,8 @@ TEST(ListCommand, SplitSetListsFromItsLastVolume) {
 
 TEST(ListCommand, HumanTableMasksAndErrors) {
   TempDir dir;
-  ASSERT_EQ(RunShell("set -e; mkdir -p src/x; echo a > src/x/main.c; echo b > readme.txt; zip -q -r a.zip src readme.txt",
+  ASSERT_EQ(RunShell("set -e; mkdir -p src/x; echo a > src/x/main.c; echo b > readme.txt; zip -q -r a.zip "
+                     "src readme.txt",
                      dir.path())
                 .status,
             0);

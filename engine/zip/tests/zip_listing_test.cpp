@@ -105,7 +105,8 @@ TEST(ZipListing, RatioRoundsHalvesToEven) {
     int64_t unpacked, packed;
     int ratio;
   } cases[] = {{1000, 995, 0}, {1000, 985, 2}, {1000, 1000, 0}, {0, 0, 0}, {1000, 1200, 0}, {1000, 250, 75}};
-  for (const auto& c : cases) EXPECT_EQ(Ratio(c.unpacked, c.packed), c.ratio) << c.unpacked << "/" << c.packed;
+  for (const auto& c : cases)
+    EXPECT_EQ(Ratio(c.unpacked, c.packed), c.ratio) << c.unpacked << "/" << c.packed;
 }
 
 TEST(ZipListing, MasksSelectAcrossFolders) {
@@ -146,7 +147,8 @@ TEST(ZipListing, MissingArchiveOrHandlerFailsTheRun) {
   WriteBytes(dir / "a.zip", FilesAndAFolder());
   TZezAV reader;
   std::vector<int> errors;
-  reader.OnError = [&](TComponent&, const std::string&, const std::string& extended, const std::string&, int code) {
+  reader.OnError = [&](TComponent&, const std::string&, const std::string& extended, const std::string&,
+                       int code) {
     errors.push_back(code);
     EXPECT_EQ(extended, "OnRead");
   };
