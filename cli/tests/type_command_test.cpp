@@ -98,6 +98,13 @@ TEST(TypeCommand, HumanFormAndUnreadableFiles) {
   r = RunShell(kCli + " type --porcelain missing.zip folder a.zip 2>/dev/null", dir.path());
   EXPECT_EQ(r.status, 2);
   auto rows = ParsePorcelain(r.out);
+  // An empty file and a device are readable, and simply not archives.
+  testing::WriteFile(dir / "empty", "");
+  r = RunShell(kCli + " type --porcelain empty /dev/null /dev/zero 2>/dev/null", dir.path());
+  auto devices = ParsePorcelain(r.out);
+  EXPECT_EQ(devices["empty"].first, "atNA");
+  EXPECT_EQ(devices["/dev/null"].first, "atNA");
+  EXPECT_EQ(devices["/dev/zero"].first, "atNA");
   EXPECT_EQ(rows["missing.zip"].first, "atNA");
   EXPECT_EQ(rows["folder"].first, "atNA");
   EXPECT_EQ(rows["a.zip"].first, "atZip");

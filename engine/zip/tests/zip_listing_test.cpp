@@ -196,5 +196,43 @@ TEST(ZipListing, TruncatedDirectoryKeepsWhatWasListed) {
   EXPECT_EQ(l.total_files, 2);
 }
 
+// A spanned set on disks labelled "PKBACK#": only the last disk holds the directory, so the reader
+// asks for it until it is in the drive (the handler here "inserts" it by copying it in place).
+TEST(ZipListing, SpannedDisksAskForTheLastDisk) {
+  ::setenv("ORVIX_SIMULATED_DRIVES", "1", 1);
+  TempDir dir;
+  ASSERT_EQ(testing::RunShell("set -e; head -c 150000 /dev/urandom > r.bin; zip -q -s 64k set.zip r.bin;"
+                              "mkdir floppy; printf 'label=PKBACK# 001\\n' > floppy/.orvix-drive;"
+                              "cp set.z01 floppy/set.zip",
+                              dir.path())
+                .status,
+            0);
+  for (bool supply : {false, true}) {
+    testing::RunShell("cp set.z01 floppy/set.zip", dir.path());
+    TZezAV reader;
+    int asked = 0;
+    std::vector<std::string> names;
+    reader.OnRead = [&](TComponent&, int64_t, int) {
+      names.push_back(reader.EntryName() + "@" + reader.EntryVolumeName());
+    };
+    reader.OnGetZipLastDisk = [&](TComponent&, bool& cancel) {
+      ++asked;
+      if (supply) testing::RunShell("cp set.zip floppy/set.zip", dir.path());
+      cancel = !supply;
+    };
+    reader.SetArchiveFile(dir / "floppy/set.zip");
+    reader.FileSpec() = {"*"};
+    ASSERT_EQ(reader.ArcType(), atZipDS);
+    EXPECT_TRUE(reader.Activate());
+    EXPECT_EQ(asked, 1);
+    if (supply) {
+      EXPECT_EQ(names, (std::vector<std::string>{"r.bin@PKBACK# 001"}));
+    } else {
+      EXPECT_TRUE(names.empty());
+    }
+  }
+  ::unsetenv("ORVIX_SIMULATED_DRIVES");
+}
+
 }  // namespace
 }  // namespace orvix
