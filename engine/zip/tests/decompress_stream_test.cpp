@@ -40,13 +40,16 @@ struct Drained {
   int64_t last = 0;  // the Read result that ended it: 0 at the end, else a failure status
 };
 
-// Reads in odd-sized pieces until the stream stops giving bytes. The bound only keeps a
-// faulty stream from hanging the test.
+// Reads in odd-sized pieces until the stream stops giving bytes. The bounds only keep a
+// faulty stream (or garbage decrypted with a wrong password) from hanging the test or eating
+// its memory; hitting them leaves last at 1.
 Drained Drain(TStream32& stream) {
   static constexpr int64_t kPieces[] = {1, 4093, 7, 65537, 333, 32768};
+  static constexpr std::size_t kMaxOut = 16 << 20;
   Drained d;
+  d.last = 1;
   Bytes piece(65537);
-  for (int i = 0; i < 1'000'000; ++i) {
+  for (int i = 0; i < 1'000'000 && d.out.size() < kMaxOut; ++i) {
     int64_t n = stream.Read(piece.data(), kPieces[i % 6]);
     if (n <= 0) {
       d.last = n;
@@ -191,6 +194,47 @@ TEST_F(DecompressPeerArchives, EntriesDecodeByteExactWithTheirCrcAndAgainAfterSe
         EXPECT_TRUE(d.last < 0 || stream.Crc().Final() != e.header.crc);
       }
     }
+  }
+}
+
+// Archives from other tools' test suites: data descriptors, Deflate64, encrypted stored and
+// deflated entries. Every file entry must come out with the size and CRC its header records.
+TEST(DecompressStream, DecodesCorpusEntriesWithTheirRecordedCrc) {
+  struct Case {
+    const char* file;
+    const char* password;
+  };
+  const Case cases[] = {
+      {"zip/cc_COMPRESS-380_COMPRESS-380-dd.zip", ""},
+      {"zip/cc_lorem-ipsum-deflate64.zip", ""},
+      {"zip/go/dd.zip", ""},
+      {"zip/test_read_format_zip_traditional_encryption_data.zip", "12345678"},
+      {"zip/sflock_zip_encrypted.zip", "infected"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = std::string(ORVIX_CORPUS_DIR) + "/" + c.file;
+    const Bytes archive = testing::ReadFileBytes(path);
+    if (archive.empty()) GTEST_SKIP() << "corpus not present";
+    MemorySource src(archive);
+    zip::ZipLocation where = zip::FindEndOfCentral(src);
+    zip::ZipDirectoryWalker walker(src, where.result, true, where.sfx_prefix_size,
+                                   zip::EndRecordKind::kPlain);
+    int files = 0;
+    for (zip::ZipEntryRecord e; walker.Next(e);) {
+      if (!e.name.empty() && e.name.back() == '/') continue;
+      SCOPED_TRACE(e.name);
+      TrickleStream source(archive);
+      Opened o = OpenEntry(archive, e, source, c.password);
+      ASSERT_GE(o.size, 0) << "password refused";
+      TDecompressStream stream(source, e.header.method, static_cast<uint64_t>(o.size), o.keys);
+      Drained d = Drain(stream);
+      EXPECT_EQ(d.last, 0);
+      EXPECT_EQ(d.out.size(), e.uncompressed_size);
+      EXPECT_EQ(stream.Crc().Final(), e.header.crc);
+      ++files;
+    }
+    EXPECT_GT(files, 0);
   }
 }
 
