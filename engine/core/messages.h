@@ -11,6 +11,7 @@ enum MessageCode : int {
   kMsgBadFileHeader = 25114,
   kMsgWriteError = 25136,
   kMsgCrcFailed = 25151,
+  kMsgDecompressionError = 25153,
   kMsgDiskFull = 25160,
   kMsgNotAccessible = 25170,
   kMsgWriteProtected = 25171,
