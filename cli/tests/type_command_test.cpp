@@ -49,7 +49,8 @@ TEST(TypeCommand, ArchivesMadeByPeerTools) {
   testing::WriteFile(dir / "notes.txt", "Plain words in a plain text file.\nPK is not a signature here.\n");
   testing::WriteFile(dir / "stub.bin", DosStub(1000));
   const char* setup =
-      "set -e; seq 1 20000 > big.txt; head -c 100000 /dev/urandom > random.bin;"
+      "set -e; seq 1 20000 > big.txt;"
+      "/usr/bin/python3 -c \"import random; random.seed(7); open('random.bin','wb').write(random.randbytes(100000))\";"
       "zip -q info.zip a.txt big.txt;"
       "zip -q -e -P secret crypt.zip a.txt;"
       "7zz a -tzip -mm=Deflate64 d64.zip a.txt big.txt > /dev/null;"
