@@ -45,19 +45,21 @@ bool TZezAV::FileInArchive(const std::string& name) {
 bool TZezAV::RunInMode(Mode mode, std::vector<std::string>* names) {
   mode_ = mode;
   names_ = names;
-  // Lookups fire none of the application's events: they are set aside for the run.
+  // Lookups fire none of the application's events: they are set aside for the run and put back
+  // afterwards (swapping twice restores them).
   TNotifyEvent on_activate, on_deactivate, on_read_begin, on_read_end;
   TOnRead on_read;
   TOnTotals on_totals;
-  const int64_t saved_offset = OffsetStart();
-  if (mode != Mode::kNormal) {
+  auto swap_events = [&] {
     std::swap(on_activate, OnActivate);
     std::swap(on_deactivate, OnDeactivate);
     std::swap(on_read_begin, OnReadBegin);
     std::swap(on_read_end, OnReadEnd);
     std::swap(on_read, OnRead);
     std::swap(on_totals, OnTotals);
-  }
+  };
+  const int64_t saved_offset = OffsetStart();
+  if (mode != Mode::kNormal) swap_events();
   bool ok = false;
   try {
     ok = Run([&] { ListArchive(); });
@@ -65,12 +67,7 @@ bool TZezAV::RunInMode(Mode mode, std::vector<std::string>* names) {
     ok = false;
   }
   if (mode != Mode::kNormal) {
-    std::swap(on_activate, OnActivate);
-    std::swap(on_deactivate, OnDeactivate);
-    std::swap(on_read_begin, OnReadBegin);
-    std::swap(on_read_end, OnReadEnd);
-    std::swap(on_read, OnRead);
-    std::swap(on_totals, OnTotals);
+    swap_events();
     SetOffsetStart(saved_offset);
   }
   mode_ = Mode::kNormal;

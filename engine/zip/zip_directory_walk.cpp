@@ -12,26 +12,32 @@ namespace {
 constexpr std::size_t kWindowSize = 64 * 1024;
 constexpr uint16_t kUnicodePathBlockId = 0x7075;
 
+// The entry's sizes from its header's 32-bit fields, with bits 32..47 from the 0x0064 block, or
+// the 64-bit values of the ZIP64 block.
+void ApplyFullSizes(ZipEntryRecord& e) {
+  e.compressed_size = e.header.compressed_size;
+  e.uncompressed_size = e.header.uncompressed_size;
+  if (e.extras.large.present) {
+    e.compressed_size += static_cast<uint64_t>(e.extras.large.compressed_high) << 32;
+    e.uncompressed_size += static_cast<uint64_t>(e.extras.large.uncompressed_high) << 32;
+  }
+  if (e.extras.zip64.compressed_size) e.compressed_size = *e.extras.zip64.compressed_size;
+  if (e.extras.zip64.uncompressed_size) e.uncompressed_size = *e.extras.zip64.uncompressed_size;
+}
+
 }  // namespace
 
 std::string UnicodePathField(std::span<const uint8_t> extra, std::string_view header_name) {
-  std::size_t pos = 0;
-  while (extra.size() - pos >= 4) {
-    uint16_t id = Le16(extra.data() + pos);
-    uint16_t size = Le16(extra.data() + pos + 2);
-    pos += 4;
-    if (size > extra.size() - pos) break;
-    if (id == kUnicodePathBlockId && size >= 5 && extra[pos] == 1) {
-      uint32_t stored_crc = Le32(extra.data() + pos + 1);
-      uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(header_name.data()),
-                        static_cast<uInt>(header_name.size()));
-      if (static_cast<uint32_t>(crc) == stored_crc)
-        return std::string(reinterpret_cast<const char*>(extra.data() + pos + 5), size - 5);
-      return {};
-    }
-    pos += size;
-  }
-  return {};
+  std::string path;
+  ForEachExtraBlock(extra, [&](uint16_t id, std::span<const uint8_t> data) {
+    if (id != kUnicodePathBlockId || data.size() < 5 || data[0] != 1) return true;
+    uLong crc =
+        crc32(0L, reinterpret_cast<const Bytef*>(header_name.data()), static_cast<uInt>(header_name.size()));
+    if (static_cast<uint32_t>(crc) == Le32(data.data() + 1))
+      path.assign(reinterpret_cast<const char*>(data.data() + 5), data.size() - 5);
+    return false;
+  });
+  return path;
 }
 
 ZipDirectoryWalker::ZipDirectoryWalker(const RandomAccessSource& source, int64_t start, bool central,
@@ -134,18 +140,11 @@ bool ZipDirectoryWalker::NextCentral(ZipEntryRecord& e) {
   if (!ReadString(pos, keep, e.comment)) e.comment.clear();
   pos += h.comment_length;
 
-  e.compressed_size = h.compressed_size;
-  e.uncompressed_size = h.uncompressed_size;
+  ApplyFullSizes(e);
   uint64_t local = h.local_header_offset;
   e.disk = h.disk_start;
-  if (e.extras.large.present) {
-    e.compressed_size += static_cast<uint64_t>(e.extras.large.compressed_high) << 32;
-    e.uncompressed_size += static_cast<uint64_t>(e.extras.large.uncompressed_high) << 32;
-    if (end_kind_ == EndRecordKind::kExtended)
-      local += static_cast<uint64_t>(e.extras.large.offset_high) << 32;
-  }
-  if (e.extras.zip64.compressed_size) e.compressed_size = *e.extras.zip64.compressed_size;
-  if (e.extras.zip64.uncompressed_size) e.uncompressed_size = *e.extras.zip64.uncompressed_size;
+  if (e.extras.large.present && end_kind_ == EndRecordKind::kExtended)
+    local += static_cast<uint64_t>(e.extras.large.offset_high) << 32;
   if (e.extras.zip64.local_header_offset) local = *e.extras.zip64.local_header_offset;
   if (e.extras.zip64.disk_start) e.disk = *e.extras.zip64.disk_start;
   e.local_header_position = static_cast<int64_t>(std::min<uint64_t>(local, INT64_MAX / 2)) + prefix_;
@@ -203,14 +202,7 @@ bool ZipDirectoryWalker::NextLocal(ZipEntryRecord& e) {
   auto extra_bytes = std::span(reinterpret_cast<const uint8_t*>(extra.data()), extra.size());
   e.extras = ParseExtraField(extra_bytes, false, lh.uncompressed_size, lh.compressed_size, 0, 0);
   e.unicode_path = UnicodePathField(extra_bytes, e.name);
-  e.compressed_size = lh.compressed_size;
-  e.uncompressed_size = lh.uncompressed_size;
-  if (e.extras.large.present) {
-    e.compressed_size += static_cast<uint64_t>(e.extras.large.compressed_high) << 32;
-    e.uncompressed_size += static_cast<uint64_t>(e.extras.large.uncompressed_high) << 32;
-  }
-  if (e.extras.zip64.compressed_size) e.compressed_size = *e.extras.zip64.compressed_size;
-  if (e.extras.zip64.uncompressed_size) e.uncompressed_size = *e.extras.zip64.uncompressed_size;
+  ApplyFullSizes(e);
 
   // The next header follows the data. A size that runs past the file ends the walk after this
   // entry (the position lands at or beyond the end).

@@ -111,19 +111,27 @@ void WriteCentralHeader(const CentralHeader& h, std::span<uint8_t, kCentralHeade
   PutLe32(p + 42, h.local_header_offset);
 }
 
-ExtraFields ParseExtraField(std::span<const uint8_t> extra, bool central, uint32_t uncompressed32,
-                            uint32_t compressed32, uint32_t offset32, uint16_t disk16) {
-  ExtraFields out;
+void ForEachExtraBlock(std::span<const uint8_t> extra,
+                       const std::function<bool(uint16_t id, std::span<const uint8_t> data)>& fn) {
   std::size_t pos = 0;
   while (extra.size() - pos >= 4) {
     uint16_t id = Le16(extra.data() + pos);
     uint16_t size = Le16(extra.data() + pos + 2);
     pos += 4;
-    if (size > extra.size() - pos) break;
-    const uint8_t* data = extra.data() + pos;
+    if (size > extra.size() - pos) return;
+    if (!fn(id, extra.subspan(pos, size))) return;
+    pos += size;
+  }
+}
+
+ExtraFields ParseExtraField(std::span<const uint8_t> extra, bool central, uint32_t uncompressed32,
+                            uint32_t compressed32, uint32_t offset32, uint16_t disk16) {
+  ExtraFields out;
+  ForEachExtraBlock(extra, [&](uint16_t id, std::span<const uint8_t> block) {
+    const uint8_t* data = block.data();
+    const std::size_t size = block.size();
     if (id == kLargeSizeBlockId && !out.large.present) {
-      std::size_t needed = central ? 6 : 4;
-      if (size >= needed) {
+      if (size >= (central ? 6u : 4u)) {
         out.large.present = true;
         out.large.compressed_high = Le16(data);
         out.large.uncompressed_high = Le16(data + 2);
@@ -142,8 +150,8 @@ ExtraFields ParseExtraField(std::span<const uint8_t> extra, bool central, uint32
       if (central && offset32 == 0xFFFFFFFFu) take64(out.zip64.local_header_offset);
       if (central && disk16 == 0xFFFF && at + 4 <= size) out.zip64.disk_start = Le32(data + at);
     }
-    pos += size;
-  }
+    return true;
+  });
   return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -148,6 +149,12 @@ struct ExtraFields {
   LargeSizeBlock large;
   Zip64Block zip64;
 };
+
+// Calls fn(id, data) for each block of an extra field (a 2-byte ID, a 2-byte size, the data) until
+// fn returns false, the field is used up, fewer than 4 bytes are left, or a block claims more bytes
+// than remain.
+void ForEachExtraBlock(std::span<const uint8_t> extra,
+                       const std::function<bool(uint16_t id, std::span<const uint8_t> data)>& fn);
 
 // Walks an extra field. Unknown blocks are skipped by their size; parsing ends when the field is
 // used up, when fewer than 4 bytes are left, or when a block claims more bytes than remain. A 0x0064
