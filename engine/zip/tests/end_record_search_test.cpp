@@ -110,7 +110,7 @@ TEST(EndRecordSearch, Zip64EndRecordSuppliesTheRealFields) {
   // A plain end record with saturated fields, preceded by a ZIP64 end record and its locator.
   std::vector<uint8_t> zip = TwoEntries();
   std::vector<uint8_t> plain_end(zip.end() - 22, zip.end());
-  zip.resize(zip.size() - 22);
+  zip.erase(zip.end() - 22, zip.end());
   const uint64_t directory_offset = kTwoEntryDirectory;
   const uint64_t directory_size = zip.size() - directory_offset;
   const uint64_t zip64_pos = zip.size();
