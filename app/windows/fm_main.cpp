@@ -139,6 +139,9 @@ TfmMain::TfmMain(SettingsStore& store, MruList& mru, QWidget* parent)
 
 TfmMain::~TfmMain() {
   controller_->FormDestroy();
+  // The list and its model read the controller's view: they go before the controller does.
+  delete splitter_;
+  delete model_;
 }
 
 void TfmMain::Initialize() {
