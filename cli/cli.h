@@ -38,6 +38,7 @@ void PrintUsage(const Command& command, std::ostream& out);
 
 // The commands.
 int RunType(const std::vector<std::string>& args, Io io);
+int RunList(const std::vector<std::string>& args, Io io);
 int RunReg(const std::vector<std::string>& args, Io io);
 
 }  // namespace orvix::cli

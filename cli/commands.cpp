@@ -6,6 +6,8 @@ namespace orvix::cli {
 namespace {
 
 constexpr Command kCommands[] = {
+    {"l", "l [--porcelain] [--dirs] ARCHIVE [MASK...]",
+     "list the entries of an archive (masks select entries; --dirs shows folder entries too)", RunList},
     {"type", "type [--porcelain] FILE...", "detect the archive type of each file", RunType},
     {"reg", "reg export [--machine] [KEY] | reg import FILE",
      "print the settings as REGEDIT4 text, or read such text back", RunReg},

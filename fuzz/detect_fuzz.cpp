@@ -9,10 +9,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   orvix::MemorySource source({data, size});
   orvix::DetectorServices services = orvix::DefaultDetectorServices();
   // The drive of a fuzz input means nothing; answer as a fixed disk would.
-  services.query_drive = [](const std::string&) { return std::optional<orvix::DriveFacts>(orvix::DriveFacts{}); };
+  services.query_drive = [](const std::string&) {
+    return std::optional<orvix::DriveFacts>(orvix::DriveFacts{});
+  };
   for (const char* name : {"input.bin", "input.jar"}) {
     orvix::ArchiveLocation loc = orvix::DetectArchive(source, name, services);
-    if (loc.offset_start > static_cast<int64_t>(size) && !orvix::InvalidArcTypes.Contains(loc.type)) __builtin_trap();
+    if (loc.offset_start > static_cast<int64_t>(size) && !orvix::InvalidArcTypes.Contains(loc.type))
+      __builtin_trap();
   }
   return 0;
 }

@@ -49,7 +49,8 @@ TEST(TypeCommand, ArchivesMadeByPeerTools) {
   testing::WriteFile(dir / "notes.txt", "Plain words in a plain text file.\nPK is not a signature here.\n");
   testing::WriteFile(dir / "stub.bin", DosStub(1000));
   const char* setup =
-      "set -e; seq 1 20000 > big.txt; head -c 100000 /dev/urandom > random.bin;"
+      "set -e; seq 1 20000 > big.txt;"
+      "/usr/bin/python3 -c \"import random; random.seed(7); open('random.bin','wb').write(random.randbytes(100000))\";"
       "zip -q info.zip a.txt big.txt;"
       "zip -q -e -P secret crypt.zip a.txt;"
       "7zz a -tzip -mm=Deflate64 d64.zip a.txt big.txt > /dev/null;"
@@ -98,6 +99,13 @@ TEST(TypeCommand, HumanFormAndUnreadableFiles) {
   r = RunShell(kCli + " type --porcelain missing.zip folder a.zip 2>/dev/null", dir.path());
   EXPECT_EQ(r.status, 2);
   auto rows = ParsePorcelain(r.out);
+  // An empty file and a device are readable, and simply not archives.
+  testing::WriteFile(dir / "empty", "");
+  r = RunShell(kCli + " type --porcelain empty /dev/null /dev/zero 2>/dev/null", dir.path());
+  auto devices = ParsePorcelain(r.out);
+  EXPECT_EQ(devices["empty"].first, "atNA");
+  EXPECT_EQ(devices["/dev/null"].first, "atNA");
+  EXPECT_EQ(devices["/dev/zero"].first, "atNA");
   EXPECT_EQ(rows["missing.zip"].first, "atNA");
   EXPECT_EQ(rows["folder"].first, "atNA");
   EXPECT_EQ(rows["a.zip"].first, "atZip");

@@ -40,6 +40,10 @@ class TCustomStream : public TStream32 {
   int64_t ReadWrapped(void* buffer, int64_t count);
   void WriteWrapped(const void* buffer, int64_t count);
   bool Cancelled() const { return control_.Cancelled(); }
+  // Where the next transfer on the wrapped stream starts.
+  int64_t WrappedPosition() const { return saved_position_; }
+  // Moves the next transfer to position; the wrapped stream is sought only when it comes.
+  void SetWrappedPosition(int64_t position) { saved_position_ = position; }
 
   std::vector<unsigned char> buffer_;
   TStreamRecord record_;

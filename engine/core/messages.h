@@ -11,6 +11,7 @@ enum MessageCode : int {
   kMsgBadFileHeader = 25114,
   kMsgWriteError = 25136,
   kMsgCrcFailed = 25151,
+  kMsgDecompressionError = 25153,
   kMsgDiskFull = 25160,
   kMsgNotAccessible = 25170,
   kMsgWriteProtected = 25171,
@@ -24,6 +25,7 @@ enum MessageCode : int {
   kMsgSeekError = 25292,
   kMsgStreamReadWriteError = 25299,
   kMsgUnsupportedMethod = 25326,
+  kMsgUnknownFileType = 25327,
   kMsgUserCanceled = 25443,
   kMsgDirectoryDoesNotExist = 26899,
 };

@@ -1,5 +1,6 @@
 #include "engine/core/register_zezav.h"
 
+#include "engine/core/volume_names.h"
 #include "platform/file.h"
 
 namespace orvix {
@@ -14,6 +15,11 @@ void TRegisterZezAV::SetArchiveFile(const std::string& path) {
   }
   archive_file_ = path;
   DetectArcType(path);
+  if (!InvalidArcTypes.Contains(ArcType())) {
+    VolumePosition v = VolumeOf(path, ArcType());
+    volume_number_ = v.number;
+    volume_letter_ = v.letter;
+  }
 }
 
 TArcType TRegisterZezAV::DetectArcType(const std::string& path) {

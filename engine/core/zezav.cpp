@@ -22,7 +22,9 @@ TZezAV::TZezAV() {
   SetRecurseDirs(true);
 }
 
-bool TZezAV::Activate() { return RunInMode(Mode::kNormal, nullptr); }
+bool TZezAV::Activate() {
+  return RunInMode(Mode::kNormal, nullptr);
+}
 
 bool TZezAV::GetFileList(std::vector<std::string>& names) {
   names.clear();

@@ -27,9 +27,9 @@ struct TEntryInfo {
   uint16_t internal_attr = 0;
   uint16_t version_made_by = 0;  // high byte: the host system
   uint16_t version_needed = 0;
-  uint16_t flags = 0;            // the format's general-purpose flags
-  std::string comment;           // at most 32767 bytes
-  std::string volume_name;       // the file (or spanned disk) that holds the entry
+  uint16_t flags = 0;       // the format's general-purpose flags
+  std::string comment;      // at most 32767 bytes
+  std::string volume_name;  // the file (or spanned disk) that holds the entry
   bool is_directory = false;
 };
 

@@ -69,6 +69,32 @@ void TZipCommon::SetTempDir(const std::string& dir) {
   temp_dir_ = folder;
 }
 
+std::string TZipCommon::RequestVolume(std::string name, int number) {
+  constexpr int kMaxVolumes = 999;
+  constexpr int kMsgMaximumVolumes = 25251;
+  if (number > kMaxVolumes) {
+    ReportError(ArchiveFile(), "", kMsgMaximumVolumes, std::to_string(number));
+    return {};
+  }
+  if (name.empty()) {
+    ReportError(ArchiveFile(), "", kMsgInvalidFileName);
+    return {};
+  }
+  if (!OnNextVolume) {
+    ReportError(ArchiveFile(), "OnNextVolume", kMsgRequiredEventNotAssigned);
+    return {};
+  }
+  if (name.find('/') == std::string::npos) name = platform::AbsolutePath(name);
+  while (true) {
+    bool cancel = true;
+    OnNextVolume(*this, name, std::to_string(number), platform::StatPath(name).has_value(), cancel);
+    if (cancel) return {};
+    if (auto info = platform::StatPath(name); info && info->is_regular) break;
+  }
+  SetVolumeNumber(VolumeNumber() + 1);
+  return name;
+}
+
 std::string TZipCommon::MakeTempFileName(const std::string& dir) const {
   return platform::MakeTempFileName(dir, "dor");
 }

@@ -133,6 +133,12 @@ class TZipCommon : public TRegisterZezAV {
   // empty or cannot be made); "" when none could be created.
   std::string MakeTempFileName(const std::string& dir) const;
 
+  // Asks for volume `number` of a volume set, proposing `name`, through OnNextVolume until the
+  // answer names an existing file. Returns that name (and counts the volume), or "" when the
+  // request was refused: a number above 999 (25251), an empty name (25245), no handler (25270),
+  // or the handler's Cancel.
+  std::string RequestVolume(std::string name, int number);
+
   // ---- Hooks the application installs ----
   void SetConfirmHook(TConfirmQuestion hook) { confirm_hook_ = std::move(hook); }
   void SetProgressHook(TProgressHook hook) { progress_hook_ = std::move(hook); }

@@ -26,18 +26,25 @@ constexpr uint32_t kUnixFileTypeMask = 0170000;
 constexpr uint8_t kHostUnix = 3;
 
 // Hosts whose names use "\" and the OEM code page: DOS, OS/2 HPFS, NTFS, VFAT.
-bool DosOriginHost(uint8_t host) { return host == 0 || host == 6 || host == 11 || host == 14; }
+bool DosOriginHost(uint8_t host) {
+  return host == 0 || host == 6 || host == 11 || host == 14;
+}
 
 TDateTime DosToDateTime(uint32_t dos) {
   platform::DosDateTimeFields f = platform::SplitDosDateTime(dos);
   if (dos == 0) return {1980, 1, 1, 0, 1, 0};
-  return {f.year, static_cast<uint8_t>(f.month), static_cast<uint8_t>(f.day), static_cast<uint8_t>(f.hour),
-          static_cast<uint8_t>(f.minute), static_cast<uint8_t>(f.second)};
+  return {f.year,
+          static_cast<uint8_t>(f.month),
+          static_cast<uint8_t>(f.day),
+          static_cast<uint8_t>(f.hour),
+          static_cast<uint8_t>(f.minute),
+          static_cast<uint8_t>(f.second)};
 }
 
 std::string EntryNameOf(const zip::ZipEntryRecord& r, bool translate_oem) {
-  if (!r.unicode_path.empty()) return StoredNameToInternal(r.unicode_path, {TNameCharset::kUtf8, false}, false);
   const uint8_t host = r.from_central ? r.header.HostSystem() : 0;
+  if (!r.unicode_path.empty())
+    return StoredNameToInternal(r.unicode_path, {TNameCharset::kUtf8, DosOriginHost(host)}, false);
   TNameOrigin origin;
   if (r.Utf8()) {
     origin.charset = TNameCharset::kUtf8;

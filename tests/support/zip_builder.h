@@ -16,10 +16,20 @@ class ZipBuilder {
     std::string name;
     std::string data;
     uint32_t crc = 0;  // not checked by the code under test here
+    uint16_t flags = 0;
+    uint32_t external_attributes = 0;
+    uint16_t method = 0;
   };
 
   ZipBuilder& Add(std::string name, std::string data) {
     entries_.push_back({std::move(name), std::move(data)});
+    return *this;
+  }
+  // Adds an entry with the given flags (bit 0: encrypted), external attributes and method; the
+  // data is stored as given.
+  ZipBuilder& AddWith(std::string name, std::string data, uint16_t flags, uint32_t external_attributes,
+                      uint16_t method = 0, uint32_t crc = 0) {
+    entries_.push_back({std::move(name), std::move(data), crc, flags, external_attributes, method});
     return *this;
   }
   ZipBuilder& Comment(std::string comment) {
@@ -45,6 +55,8 @@ class ZipBuilder {
       uint8_t h[30] = {};
       PutLe32(h, 0x04034B50);
       PutLe16(h + 4, 10);
+      PutLe16(h + 6, e.flags);
+      PutLe16(h + 8, e.method);
       PutLe16(h + 12, 0x5A21);  // 2025-01-01
       PutLe32(h + 14, e.crc);
       PutLe32(h + 18, static_cast<uint32_t>(e.data.size()));
@@ -62,11 +74,14 @@ class ZipBuilder {
         PutLe32(h, 0x02014B50);
         PutLe16(h + 4, 0x031E);
         PutLe16(h + 6, 10);
+        PutLe16(h + 8, e.flags);
+        PutLe16(h + 10, e.method);
         PutLe16(h + 14, 0x5A21);
         PutLe32(h + 16, e.crc);
         PutLe32(h + 20, static_cast<uint32_t>(e.data.size()));
         PutLe32(h + 24, static_cast<uint32_t>(e.data.size()));
         PutLe16(h + 28, static_cast<uint16_t>(e.name.size()));
+        PutLe32(h + 38, e.external_attributes);
         PutLe32(h + 42, offsets[i]);
         Append(out, h, sizeof h);
         out.insert(out.end(), e.name.begin(), e.name.end());

@@ -1,0 +1,209 @@
+// orvix-cli l against archives made by real tools, with Python's zipfile as the oracle.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/shell.h"
+
+namespace orvix {
+namespace {
+
+using testing::RunShell;
+using testing::TempDir;
+
+const std::string kCli = ORVIX_CLI_PATH;
+
+// One line per entry: name, size, packed size, CRC (8 hex digits), as Python's zipfile reads them.
+// Packed sizes count the encryption header, as the archive stores it; our listing leaves it out.
+constexpr const char* kOracle = R"PY(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for i in z.infolist():
+        if i.is_dir():
+            continue
+        packed = i.compress_size - (12 if i.flag_bits & 1 and i.compress_size >= 12 else 0)
+        print("%s\t%d\t%d\t%08X" % (i.filename, i.file_size, packed, i.CRC))
+)PY";
+
+std::string OurListing(const std::filesystem::path& dir, const std::string& archive, int* status = nullptr) {
+  testing::ShellResult r = RunShell(kCli + " l --porcelain '" + archive + "'", dir);
+  if (status) *status = r.status;
+  // Keep name, size, packed size and CRC: columns 1, 2, 3 and 6.
+  std::istringstream lines(r.out);
+  std::string line, out;
+  while (std::getline(lines, line)) {
+    std::vector<std::string> f;
+    std::istringstream cols(line);
+    std::string col;
+    while (std::getline(cols, col, '\t')) f.push_back(col);
+    if (f.size() != 8) return "bad line: " + line;
+    out += f[0] + "\t" + f[1] + "\t" + f[2] + "\t" + f[5] + "\n";
+  }
+  return out;
+}
+
+// The corpus oracle's view of names: "\\" as "/", and any non-ASCII name as "<non-ascii>".
+std::string ComparableNames(const std::string& listing) {
+  std::istringstream lines(listing);
+  std::string line, out;
+  while (std::getline(lines, line)) {
+    std::size_t tab = line.find('\t');
+    std::string name = line.substr(0, tab);
+    bool ascii = true;
+    for (char& c : name) {
+      if (c == '\\') c = '/';
+      ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    }
+    out += (ascii ? name : "<non-ascii>") + line.substr(tab) + "\n";
+  }
+  return out;
+}
+
+std::string OracleListing(const std::filesystem::path& dir, const std::string& archive) {
+  testing::WriteFile((dir / "oracle.py").string(), kOracle);
+  return RunShell("/usr/bin/python3 oracle.py '" + archive + "'", dir).out;
+}
+
+TEST(ListCommand, ArchivesMadeByPeerTools) {
+  TempDir dir;
+  const char* setup =
+      "set -e; mkdir -p src/deep; seq 1 30000 > src/numbers.txt; echo 'int main() {}' > src/deep/main.c;"
+      "head -c 50000 /dev/urandom > src/noise.bin; : > src/empty;"
+      "zip -q -r info.zip src; zip -q -0 -r stored.zip src; zip -q -r -P secret crypt.zip src;"
+      "7zz a -tzip -mm=Deflate64 d64.zip src > /dev/null;"
+      "7zz a -tzip -mem=ZipCrypto -psecret zc.zip src > /dev/null;"
+      "/usr/bin/python3 -c \"import zipfile; z=zipfile.ZipFile('z64.zip','w',zipfile.ZIP_DEFLATED);"
+      "[z.write(p, force_zip64=True) if False else z.write(p) for p in "
+      "['src/numbers.txt','src/deep/main.c']];"
+      "z.open('forced.txt','w',force_zip64=True).write(b'x'*1000); z.close()\";"
+      "(command -v jar > /dev/null && jar cf app.jar src || fastjar cf app.jar src);"
+      "head -c 3000 /dev/zero > stub.bin; printf 'MZ' | dd of=stub.bin conv=notrunc status=none;"
+      "cat stub.bin info.zip > sfx.exe; zip -q -A sfx.exe";
+  ASSERT_EQ(RunShell(setup, dir.path()).status, 0);
+  for (const char* archive :
+       {"info.zip", "stored.zip", "crypt.zip", "d64.zip", "zc.zip", "z64.zip", "app.jar", "sfx.exe"}) {
+    int status = -1;
+    std::string ours = OurListing(dir.path(), archive, &status);
+    EXPECT_EQ(status, 0) << archive;
+    EXPECT_EQ(ours, OracleListing(dir.path(), archive)) << archive;
+  }
+}
+
+TEST(ListCommand, SplitSetListsFromItsLastVolume) {
+  TempDir dir;
+  ASSERT_EQ(RunShell("set -e; head -c 150000 /dev/urandom > r.bin; echo hi > a.txt;"
+                     "zip -q -s 64k set.zip r.bin a.txt",
+                     dir.path())
+                .status,
+            0);
+  int status = -1;
+  std::string ours = OurListing(dir.path(), "set.zip", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(ours.find("r.bin\t150000\t"), std::string::npos) << ours;
+  EXPECT_NE(ours.find("a.txt\t3\t3\t"), std::string::npos) << ours;
+}
+
+TEST(ListCommand, HumanTableMasksAndErrors) {
+  TempDir dir;
+  ASSERT_EQ(RunShell("set -e; mkdir -p src/x; echo a > src/x/main.c; echo b > readme.txt; zip -q -r a.zip "
+                     "src readme.txt",
+                     dir.path())
+                .status,
+            0);
+  testing::ShellResult r = RunShell(kCli + " l a.zip '*.c'", dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("src/x/main.c"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("readme.txt"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1 entry"), std::string::npos) << r.out;
+
+  r = RunShell(kCli + " l --porcelain --dirs a.zip", dir.path());
+  EXPECT_NE(r.out.find("src/x/\t0\t0\t0\t\t00000000\t"), std::string::npos) << r.out;
+
+  EXPECT_EQ(RunShell(kCli + " l missing.zip 2>/dev/null", dir.path()).status, 2);
+  r = RunShell(kCli + " l readme.txt 2>&1", dir.path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("Unknown file type"), std::string::npos) << r.out;
+}
+
+// Every ZIP of the shared corpus lists without a crash; where Python's zipfile reads one too, both
+// give the same entries.
+TEST(ListCommand, CorpusAgreesWithTheOracle) {
+  const std::filesystem::path corpus = std::filesystem::path(ORVIX_CORPUS_DIR) / "zip";
+  if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  TempDir dir;
+  std::vector<std::string> paths;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus))
+    if (entry.is_regular_file()) paths.push_back(entry.path().string());
+
+  // One oracle process for all files (the interpreter starts slowly): a "=== path" line before
+  // each listing, "=== path !" for a file it cannot read.
+  testing::WriteFile(dir / "oracle_all.py", std::string(R"PY(
+import sys, zipfile
+# Names in other character sets are read by other rules here (the Unicode path field, UTF-8
+# detection, the separators of DOS hosts): only ASCII names are compared.
+import struct, zlib
+def UnicodePath(info):
+    # The Info-ZIP Unicode path field wins when it matches the stored name's CRC.
+    raw = info.orig_filename.encode("utf-8" if info.flag_bits & 0x800 else "cp437")
+    extra = info.extra
+    while len(extra) >= 4:
+        kind, size = struct.unpack("<HH", extra[:4])
+        data = extra[4:4 + size]
+        if kind == 0x7075 and len(data) >= 5 and data[0] == 1 and struct.unpack("<I", data[1:5])[0] == zlib.crc32(raw):
+            return data[5:].decode("utf-8", "replace")
+        extra = extra[4 + size:]
+    return info.filename
+def Comparable(name):
+    name = name.replace(chr(92), "/")
+    return name if all(ord(c) < 128 for c in name) else "<non-ascii>"
+for path in sys.argv[1:]:
+    try:
+        with zipfile.ZipFile(path) as z:
+            rows = []
+            for i in z.infolist():
+                if i.is_dir() or i.external_attr & 0x10:
+                    continue
+                packed = i.compress_size - (12 if i.flag_bits & 1 and i.compress_size >= 12 else 0)
+                rows.append("%s\t%d\t%d\t%08X" % (Comparable(UnicodePath(i)), i.file_size, packed, i.CRC))
+        print("=== " + path)
+        for r in rows:
+            print(r)
+    except Exception:
+        print("=== " + path + " !")
+)PY"));
+  std::string command = "/usr/bin/python3 oracle_all.py";
+  for (const std::string& p : paths) command += " '" + p + "'";
+  testing::ShellResult oracle = RunShell(command, dir.path());
+  std::map<std::string, std::string> expected;
+  std::istringstream lines(oracle.out);
+  std::string line, current;
+  bool readable = false;
+  while (std::getline(lines, line)) {
+    if (line.rfind("=== ", 0) == 0) {
+      readable = line.size() < 2 || line.substr(line.size() - 2) != " !";
+      current = readable ? line.substr(4) : "";
+      if (readable) expected[current];
+    } else if (readable) {
+      expected[current] += line + "\n";
+    }
+  }
+
+  int compared = 0;
+  for (const std::string& path : paths) {
+    int status = -1;
+    std::string ours = OurListing(dir.path(), path, &status);
+    ASSERT_GE(status, 0) << path << " ended abnormally";
+    auto it = expected.find(path);
+    if (status != 0 || it == expected.end()) continue;
+    EXPECT_EQ(ComparableNames(ours), it->second) << path;
+    ++compared;
+  }
+  EXPECT_GT(compared, 50);
+}
+
+}  // namespace
+}  // namespace orvix

@@ -1,0 +1,96 @@
+// TDecompressStream: one ZIP entry's data as a read-only stream of its plain bytes. Stored
+// (method 0), Deflate (8) and Deflate64 (9) data, decrypted on the way in when the entry uses
+// traditional PKWARE encryption (PKWARE's application note, 6.1).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "engine/core/crc.h"
+#include "engine/core/custom_stream.h"
+#include "engine/core/messages.h"
+#include "engine/zip/inflate.h"
+#include "engine/zip/zip_crypto.h"
+
+namespace orvix {
+
+// ZIP compression methods the stream decodes.
+inline constexpr uint16_t kMethodStored = 0;
+inline constexpr uint16_t kMethodDeflate = 8;
+inline constexpr uint16_t kMethodDeflate64 = 9;
+
+// Reads never go past the entry's compressed size, so the stream can sit on an archive stream
+// that other adapters share. Each Read decodes until the request is filled, the entry ends,
+// the data turns out bad or Cancel is set; the plain bytes it returns go into the stream's
+// CRC-32 and the progress hook.
+//
+// Failures are sticky and reported as a negative Read result once the bytes decoded before
+// them were handed out:
+//   kInflateDataError  corrupt data, or the compressed bytes ran out before the stream's end
+//   kInflateBufError   the archive ended before the entry's compressed size was read (a
+//                      truncated file, or a split archive whose next volume holds the rest)
+//   kInflateMemError   no memory for a dynamic block's tables
+// ErrorCode() turns any of them into the engine's message code.
+class TDecompressStream : public TCustomStream {
+ public:
+  // archive stands at the entry's first data byte: after the 12-byte encryption header when
+  // the entry is encrypted, and `keys` is then the state CheckHeader left behind.
+  // compressed_size counts the bytes from there on. A method other than 0, 8 or 9 raises
+  // E_RAISE with "Unsupported compression method" (25326).
+  TDecompressStream(TStream32& archive, uint16_t method, uint64_t compressed_size,
+                    const std::optional<ZipKeys>& keys, const TCopyControl& control = {});
+  // Leaves the archive stream right after the compressed bytes consumed so far (bytes read
+  // ahead into the buffer are given back).
+  ~TDecompressStream() override;
+
+  // Up to count plain bytes; 0 at the entry's end or when Cancel stopped the call before
+  // any byte; a negative status after a failure (see above).
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void*, int64_t) override { return -1; }
+  // Seek(0, soFromBeginning) starts the entry again: the archive goes back to the data start,
+  // the keys to their state after the encryption header, the CRC to its initial value. A
+  // seek forward (to a position past the current one, or a positive move from it) decodes
+  // and discards. Anything else moves nothing. Returns the position: the bytes produced so
+  // far.
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  // The plain size is not known until the end; callers use the entry's recorded size.
+  int64_t GetSize() override { return -1; }
+  const char* ClassName() const override { return "TDecompressStream"; }
+
+  uint16_t Method() const { return method_; }
+  bool AtEnd() const { return ended_; }
+  // 0, or the last failure's negative status.
+  int Status() const { return status_; }
+  // 0, or "Decompression error" (25153) after a failure.
+  int ErrorCode() const { return status_ < 0 ? kMsgDecompressionError : 0; }
+  // CRC-32 of the plain bytes from the entry's start to the current position.
+  const TCrcAccumulator& Crc() const { return crc_; }
+  int64_t TotalOut() const { return total_out_; }
+  // Compressed bytes the decoder has used (for stored data: copied).
+  int64_t TotalIn() const;
+
+ private:
+  static constexpr int64_t kSkipPiece = 4096;
+
+  int64_t ReadStored(unsigned char* out, int64_t count);
+  int64_t ReadInflated(unsigned char* out, int64_t count);
+  // Fills the input buffer with the next compressed bytes; false when none are left to read.
+  bool Refill();
+  void Rewind();
+  void Skip(int64_t count);
+
+  const uint16_t method_;
+  const int64_t compressed_size_;
+  const int64_t data_start_;
+  const std::optional<ZipKeys> saved_keys_;
+  std::optional<ZipKeys> keys_;
+  InflateStream z_;
+  TCrcAccumulator crc_{TCrcKind::Crc32};
+  int64_t fed_ = 0;  // compressed bytes read from the archive
+  int64_t total_out_ = 0;
+  bool archive_short_ = false;
+  bool ended_ = false;
+  int status_ = kInflateOk;
+};
+
+}  // namespace orvix
