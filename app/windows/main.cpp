@@ -1,9 +1,17 @@
 // orvix [ARCHIVE]: the archive manager's window.
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QElapsedTimer>
+#include <QTableView>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+
+#include "app/app_settings.h"
+#include "app/main_controller.h"
+#include "app/mru_list.h"
+#include "app/windows/fm_main.h"
+#include "platform/registry.h"
+#include "platform/temp_files.h"
 
 namespace {
 
@@ -19,6 +27,12 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<std::string> params(argv + 1, argv + argc);
+  const orvix::TStartRequest request = orvix::ParseCommandLine(params);
+  if (request.usage) {
+    std::fputs(orvix::UsageText().c_str(), stderr);
+    return 2;
+  }
   if (!HasDisplay()) {
     std::fprintf(stderr,
                  "orvix: no display found (DISPLAY and WAYLAND_DISPLAY are unset).\n"
@@ -27,12 +41,28 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName("Orvix");
-  QMainWindow window;
-  window.setWindowTitle("Orvix");
-  window.resize(900, 600);
-  auto* placeholder = new QLabel(QObject::tr("No archive open."));
-  placeholder->setAlignment(Qt::AlignCenter);
-  window.setCentralWidget(placeholder);
+
+  orvix::platform::Registry registry;
+  orvix::SettingsOptions options;
+  options.app_location = orvix::platform::AbsolutePath(argv[0]);
+  orvix::SettingsStore store(registry, options);
+  orvix::MruList mru(registry);
+  orvix::TfmMain window(store, mru);
+  window.Initialize();
   window.show();
+
+  // ORVIX_BENCHMARK_OPEN=1: open the archive, paint the filled list once, print the time, quit.
+  const char* bench = std::getenv("ORVIX_BENCHMARK_OPEN");
+  if (bench && *bench == '1') {
+    QElapsedTimer timer;
+    timer.start();
+    window.Controller().FormShow(request);
+    window.List()->viewport()->repaint();
+    QApplication::processEvents();
+    std::printf("orvix open: %lld ms, %d rows\n", static_cast<long long>(timer.elapsed()),
+                window.Controller().View().RowCount());
+    return 0;
+  }
+  QTimer::singleShot(0, &window, [&window, request] { window.Controller().FormShow(request); });
   return app.exec();
 }

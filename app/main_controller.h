@@ -1,0 +1,202 @@
+// The main window's logic without a window: the state of the open archive, opening, showing,
+// refreshing and closing it, the enabling rules, the status totals, the busy state, the
+// progress of the running operation, and the event handlers every engine component shares.
+// Everything a person sees or answers goes through TMainUi.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_settings.h"
+#include "app/archive_view.h"
+#include "app/main_actions.h"
+#include "app/main_ui.h"
+#include "app/mru_list.h"
+#include "engine/core/zezav.h"
+
+namespace orvix {
+
+inline constexpr std::string_view kBaseCaption = "Orvix";
+inline constexpr std::string_view kDefaultFilter = "*.*";
+inline constexpr std::string_view kFiltersSection = "Filters";
+inline constexpr int kFilterHistorySize = 10;
+
+// What the program does with its command-line parameters (the program's own name excluded).
+struct TStartRequest {
+  bool usage = false;   // two or more parameters: the switches are not built yet
+  std::string archive;  // exactly one parameter
+};
+TStartRequest ParseCommandLine(const std::vector<std::string>& params);
+std::string UsageText();
+
+class TMainController {
+ public:
+  TMainController(TMainUi& ui, SettingsStore& store, MruList& mru, bool interactive = true);
+  ~TMainController();
+  TMainController(const TMainController&) = delete;
+  TMainController& operator=(const TMainController&) = delete;
+
+  // ---- Program start and end ----
+  // Reads the settings (writing the defaults on a first start), builds the columns, sets the
+  // caption and the LED, drops missing recent files when asked to, removes stale temporary
+  // folders of crashed runs.
+  void FormCreate();
+  // The first show: with exactly one parameter naming an existing file, that archive opens;
+  // a missing one leaves the window empty without a word.
+  void FormShow(const TStartRequest& request);
+  // Ending: false when the user keeps the window open.
+  bool CanClose() { return ExitCheckoutCheck(); }
+  // Removes every remembered temporary folder.
+  void FormDestroy();
+
+  // ---- State ----
+  bool Interactive() const { return interactive_; }
+  const std::string& CurrentFolder() const { return current_folder_; }
+  const std::string& SessionPassword() const { return session_password_; }
+  bool PasswordError() const { return password_error_; }
+  bool CrcError() const { return crc_error_; }
+  bool DiskFull() const { return disk_full_; }
+  bool Aborted() const { return aborted_; }
+  const std::string& InstallProgram() const { return view_.InstallProgram(); }
+  TZipCommon* CurrentExtractor() const { return current_extractor_; }
+  TZipCommon* CurrentCompressor() const { return current_compressor_; }
+  // The component the progress window's Cancel reaches; set while the window is up.
+  TZipCommon* CurrentOperation() const { return current_operation_; }
+  const std::vector<std::string>& TempFolders() const { return temp_folders_; }
+  // A fresh private folder (mode 0700) deleted when the window is destroyed.
+  std::string MakeTempFolder();
+
+  AppSettings& Settings() { return settings_; }
+  TArchiveView& View() { return view_; }
+  TZezAV& Reader() { return dorZezAV_; }
+  TZezAV& TreeReader() { return dorTree_; }
+  const std::string& ArchiveFile() const { return dorZezAV_.ArchiveFile(); }
+  TArcType ArcType() const { return dorZezAV_.ArcType(); }
+  const std::string& Caption() const { return caption_; }
+  const TActionStates& Actions() const { return actions_; }
+  bool Enabled(TAction a) const { return actions_[a]; }
+  // Whether the type rules alone allow a command, before asking whether it is built yet.
+  bool RuleAllows(TAction a) const;
+
+  // ---- Opening and closing ----
+  // The Open command: the dialog, then OpenChosenFile.
+  void acOpenArchiveExecute();
+  // What the Open command does with a chosen file.
+  void OpenChosenFile(const std::string& file);
+  // A recent file chosen from the Reopen menu.
+  void OpenRecentFile(const std::string& file);
+  void DisplayArchive(const std::string& file, bool rebuild_tree);
+  bool RefreshList(const std::string& file);
+  void acRefreshExecute();
+  void acCloseArchiveExecute();
+  // Commands on the open archive check that its file is still there; false after the message.
+  bool CheckArchiveExists();
+
+  // ---- Enabling, totals, busy ----
+  void EnableMenus();
+  void DisplayTotals(int mode);
+  void ApplicationBusy();
+  void ApplicationWaiting();
+  void SetLedColor(TLedColor color);
+
+  // ---- Filter ----
+  const std::string& FilterText() const { return filter_text_; }
+  const std::vector<std::string>& FilterHistory() const { return filter_history_; }
+  // Apply Filter (button, Enter with remember = true, or a choice from the history).
+  void ApplyFilter(const std::string& text, bool remember);
+  void RemoveFilter();
+
+  // ---- Folder tree ----
+  void SelectTreeNode(int node);
+  int SelectedTreeNode() const { return tree_node_; }
+  // Collapse: back to "Show All Files" and the whole archive.
+  void CollapseAll();
+
+  // ---- Selection, sorting, find ----
+  void acSelectAllExecute();
+  void acDeselectAllExecute();
+  void acInvertSelectionExecute();
+  void acSelectGroupExecute();
+  void acDeselectGroupExecute();
+  // A click in the list changed the selection.
+  void ListSelectionChanged();
+  void SortByHeader(TColumnId column);
+  void SortByMenu(TColumnId column);
+  void acFindExecute(const TFindCriteria& criteria);
+  void acFindNextExecute();
+  bool SearchMade() const { return search_made_; }
+
+  // ---- Progress ----
+  // Opens the progress window for operation, which its Cancel reaches until EndProgress.
+  void StartProgress(TZipCommon& operation);
+  void EndProgress();
+  // The shared progress event; returns the two bar positions for the window to show.
+  void ProgressEvent(uint8_t by_file, uint8_t by_archive, int& current_bar, int& total_bar);
+  // The user confirmed Cancel in the progress window (or chose the Cancel command).
+  void CancelRunningOperation();
+  static constexpr std::string_view kCancelQuestion = "Are you sure you want to cancel this task ?";
+
+  // ---- Shared engine events ----
+  // Installs the shared handlers on a component; class_name is how "View Last Output" names it.
+  void WireComponent(TZipCommon& component, const std::string& class_name);
+  void HandleError(const std::string& class_name, const TZipCommon& sender, const std::string& file_name,
+                   const std::string& extended, int code);
+  void HandlePassword(const std::string& file_name, std::string& password, bool& try_again);
+  void HandleCorruptZipHeader(THeaderTypeState flags, bool& cancel);
+  const std::string& LastOutput() const { return last_output_; }
+  void ClearLastOutput() { last_output_.clear(); }
+
+  // ---- Check-out ----
+  bool ExitCheckoutCheck();
+
+ private:
+  void ResetStatusPanels();
+  void ShowListingErrors();
+  void RebuildTree();
+  void SaveFilterHistory();
+  void RemoveStaleTempFolders();
+
+  TMainUi& ui_;
+  SettingsStore& store_;
+  MruList& mru_;
+  AppSettings settings_;
+  TZezAV dorZezAV_;
+  TZezAV dorTree_;
+  TArchiveView view_;
+  TActionStates actions_{};
+
+  bool interactive_;
+  std::string caption_{kBaseCaption};
+  std::string current_folder_;
+  std::string session_password_;
+  bool password_error_ = false, crc_error_ = false, disk_full_ = false, aborted_ = false;
+  bool checkout_active_ = false;
+  std::string checkout_folder_, checkout_group_;
+  std::vector<std::string> temp_folders_;
+  TZipCommon* current_compressor_ = nullptr;
+  TZipCommon* current_extractor_ = nullptr;
+  TZipCommon* current_operation_ = nullptr;
+
+  std::string filter_text_{kDefaultFilter};
+  std::vector<std::string> filter_history_;
+  int tree_node_ = 0;
+
+  TFindCriteria find_;
+  bool search_made_ = false;
+
+  // Listing bookkeeping: errors the reader reported, and what the damaged-header question did.
+  bool listing_ = false;
+  struct ListingError {
+    int code;
+    std::string file;
+  };
+  std::vector<ListingError> listing_errors_;
+  bool header_message_shown_ = false;
+  bool close_after_listing_ = false;
+
+  std::string last_output_;
+};
+
+}  // namespace orvix

@@ -1,0 +1,93 @@
+// A scripted user interface for the main window's logic: answers come from queues, and every
+// message, caption and status line is recorded.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/main_ui.h"
+
+namespace orvix::testing {
+
+class FakeMainUi : public TMainUi {
+ public:
+  struct Message {
+    TMsgKind kind;
+    TMsgButtons buttons;
+    std::string text;
+  };
+
+  std::vector<Message> messages;
+  std::deque<TMsgAnswer> answers;  // empty: the safe answer of a closed box
+  std::deque<std::string> inputs;  // empty: Cancel
+  std::deque<std::string> chosen_files;
+  std::vector<std::string> input_captions;
+  std::string caption;
+  TStatusPanels panels;
+  std::string status_text;
+  TLedColor led = TLedColor::lcLime;
+  TActionStates actions{};
+  int rows_changed = 0, tree_changed = 0, selection_changed = 0, recent_changed = 0;
+  int shown_row = -1;
+  bool busy = false, progress_shown = false;
+  int password_requests = 0;
+  std::string password_answer;
+
+  TMsgAnswer ShowMessage(TMsgKind kind, TMsgButtons buttons, const std::string& text) override {
+    messages.push_back({kind, buttons, text});
+    if (!answers.empty()) {
+      TMsgAnswer a = answers.front();
+      answers.pop_front();
+      return a;
+    }
+    switch (buttons) {
+      case TMsgButtons::mbOK:
+        return TMsgAnswer::maOK;
+      case TMsgButtons::mbYesNo:
+        return TMsgAnswer::maNo;
+      default:
+        return TMsgAnswer::maCancel;
+    }
+  }
+  bool InputBox(const std::string& c, const std::string&, std::string& value) override {
+    input_captions.push_back(c);
+    if (inputs.empty()) return false;
+    value = inputs.front();
+    inputs.pop_front();
+    return true;
+  }
+  bool ChooseArchive(const std::string&, std::string& file) override {
+    if (chosen_files.empty()) return false;
+    file = chosen_files.front();
+    chosen_files.pop_front();
+    return true;
+  }
+  bool AskPassword(const std::string&, std::string& password) override {
+    ++password_requests;
+    if (password_answer.empty()) return false;
+    password = password_answer;
+    return true;
+  }
+  void SetCaption(const std::string& c) override { caption = c; }
+  void SetStatusPanels(const TStatusPanels& p) override { panels = p; }
+  void SetStatusText(const std::string& t) override { status_text = t; }
+  void SetLed(TLedColor c) override { led = c; }
+  void SetBusy(bool b) override { busy = b; }
+  void ProcessMessages() override {}
+  void ShowProgress(bool show) override { progress_shown = show; }
+  void RowsChanged() override { ++rows_changed; }
+  void TreeChanged() override { ++tree_changed; }
+  void SelectionChanged() override { ++selection_changed; }
+  void ShowRow(int row) override { shown_row = row; }
+  void ActionsChanged(const TActionStates& s) override { actions = s; }
+  void RecentFilesChanged() override { ++recent_changed; }
+
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> t;
+    for (const auto& m : messages) t.push_back(m.text);
+    return t;
+  }
+};
+
+}  // namespace orvix::testing

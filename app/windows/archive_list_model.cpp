@@ -1,0 +1,88 @@
+#include "app/windows/archive_list_model.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QStyle>
+
+namespace orvix {
+
+namespace {
+
+// Control characters in stored names are shown escaped, never interpreted.
+QString Shown(const std::string& text) {
+  QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    if (s[i].unicode() < 0x20 || s[i].unicode() == 0x7F) {
+      const QString esc = QStringLiteral("\\x%1").arg(s[i].unicode(), 2, 16, QLatin1Char('0'));
+      s.replace(i, 1, esc);
+      i += esc.size() - 1;
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+TArchiveListModel::TArchiveListModel(TArchiveView& view, QObject* parent)
+    : QAbstractTableModel(parent), view_(view) {
+  // Type names come from the MIME database by file name only, never by reading the disk.
+  view_.SetTypeNameFunction([this](std::string_view file_name) {
+    const QString name = QString::fromUtf8(file_name.data(), static_cast<qsizetype>(file_name.size()));
+    const QList<QMimeType> types = mime_.mimeTypesForFileName(name);
+    if (types.isEmpty() || types.front().comment().isEmpty())
+      return TArchiveView::ExtensionTypeName(file_name);
+    return types.front().comment().toStdString();
+  });
+}
+
+int TArchiveListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : view_.RowCount();
+}
+
+int TArchiveListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(view_.Columns().size());
+}
+
+QVariant TArchiveListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= view_.RowCount()) return {};
+  const TColumnId column = ColumnAt(index.column());
+  switch (role) {
+    case Qt::DisplayRole:
+      return Shown(view_.CellText(index.row(), column));
+    case Qt::TextAlignmentRole:
+      return ColumnInfo(column).right_aligned ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                              : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::DecorationRole: {
+      if (column != TColumnId::FileName) return {};
+      if (view_.Encrypted(index.row()))
+        return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+      const std::string caption = view_.Caption(index.row());
+      const QMimeType type =
+          mime_.mimeTypeForFile(QString::fromStdString(caption), QMimeDatabase::MatchExtension);
+      return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+    }
+    default:
+      return {};
+  }
+}
+
+QVariant TArchiveListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  if (section < 0 || section >= columnCount()) return {};
+  return QString::fromUtf8(ColumnInfo(ColumnAt(section)).caption.data());
+}
+
+void TArchiveListModel::Reset() {
+  beginResetModel();
+  endResetModel();
+}
+
+int TArchiveListModel::SectionOf(TColumnId id) const {
+  const auto& columns = view_.Columns();
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i] == id) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace orvix
