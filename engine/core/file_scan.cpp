@@ -180,9 +180,9 @@ void TFileScan::Found(TFileObject&& entry) {
 void TFileScan::Scan() {
   files_.clear();
   files_count_ = files_size_ = 0;
-  std::vector<std::string> spec;
+  std::vector<std::string> pending;
   for (const auto& entry : file_spec_)
-    if (entry.find_first_not_of(' ') != std::string::npos) spec.push_back(entry);
+    if (entry.find_first_not_of(' ') != std::string::npos) pending.push_back(entry);
 
   auto root_of = [&](const std::string& entry) {
     std::string dir = std::string(DirPart(entry));
@@ -194,12 +194,12 @@ void TFileScan::Scan() {
     return file_part.empty() || file_part == "*.*" ? std::string("*") : std::string(file_part);
   };
 
-  while (!spec.empty() && !Stopped()) {
-    const std::string root = root_of(spec.front());
-    std::vector<std::string> masks{mask_of(FilePart(spec.front()))};
+  while (!pending.empty() && !Stopped()) {
+    const std::string root = root_of(pending.front());
+    std::vector<std::string> masks{mask_of(FilePart(pending.front()))};
     // Later entries for the same folder join this walk: one already covered by a collected
     // mask is dropped, one that covers a collected mask replaces it.
-    for (auto it = spec.begin() + 1; it != spec.end();) {
+    for (auto it = pending.begin() + 1; it != pending.end();) {
       if (root_of(*it) != root) {
         ++it;
         continue;
@@ -218,9 +218,9 @@ void TFileScan::Scan() {
         }
       }
       if (!merged) masks.push_back(mask);
-      it = spec.erase(it);
+      it = pending.erase(it);
     }
-    spec.erase(spec.begin());
+    pending.erase(pending.begin());
     ScanRoot(root, masks);
   }
   if (!OnFoundEntry) SetSorted(sorted_);

@@ -60,7 +60,7 @@ class TFileScan {
   // "/"-separated paths with masks in the file part ("/home/u/src/*.c", "docs/*.txt"). A
   // relative folder is taken below RootDir. The list is not changed by a scan.
   std::vector<std::string>& FileSpec() { return file_spec_; }
-  void SetFileSpec(std::vector<std::string> spec) { file_spec_ = std::move(spec); }
+  void SetFileSpec(std::vector<std::string> masks) { file_spec_ = std::move(masks); }
   // Hidden (dot-named) folders are walked by default: Linux keeps settings in them and users
   // expect them in their backups. Turn off to leave them out.
   bool IncludeHiddenDirs() const { return include_hidden_dirs_; }

@@ -182,13 +182,13 @@ TEntrySelector::TEntrySelector(const std::vector<std::string>& file_spec,
     : recurse_dirs_(recurse_dirs) {
   for (const auto& entry : file_spec) {
     if (entry.empty()) continue;
-    Spec spec;
-    spec.text = FoldName(entry);
-    spec.dir = FoldedDirPart(spec.text);
-    spec.mask = TInternalMask(entry);
-    spec.has_dot = entry.find('.') != std::string::npos;
-    spec.dotted = spec.has_dot ? spec.mask : TInternalMask(entry + ".");
-    specs_.push_back(std::move(spec));
+    Pattern pattern;
+    pattern.text = FoldName(entry);
+    pattern.dir = FoldedDirPart(pattern.text);
+    pattern.mask = TInternalMask(entry);
+    pattern.has_dot = entry.find('.') != std::string::npos;
+    pattern.dotted = pattern.has_dot ? pattern.mask : TInternalMask(entry + ".");
+    patterns_.push_back(std::move(pattern));
   }
   for (const auto& entry : exclude_spec)
     if (!entry.empty()) excludes_.emplace_back(entry);
@@ -210,19 +210,19 @@ bool TEntrySelector::Excluded(const TFoldedName& form) const {
 bool TEntrySelector::Select(std::string_view name) const {
   if (name.empty()) return false;
   const TFoldedName folded = FoldName(name);
-  for (const auto& spec : specs_) {
-    if (spec.text == folded) return true;
+  for (const auto& pattern : patterns_) {
+    if (pattern.text == folded) return true;
     TFoldedName form;
     if (!recurse_dirs_) {
-      if (spec.dir != FoldedDirPart(folded)) continue;
+      if (pattern.dir != FoldedDirPart(folded)) continue;
       form = folded;
     } else {
-      form = spec.dir.empty() ? FoldedFilePart(folded) : folded;
+      form = pattern.dir.empty() ? FoldedFilePart(folded) : folded;
     }
-    bool matched = spec.mask.Matches(form);
+    bool matched = pattern.mask.Matches(form);
     if (!matched) {
       if (!HasDot(form)) form.push_back(U'.');
-      matched = spec.dotted.Matches(form);
+      matched = pattern.dotted.Matches(form);
     }
     if (matched) return !Excluded(form);
   }
@@ -232,10 +232,10 @@ bool TEntrySelector::Select(std::string_view name) const {
 bool TEntrySelector::SelectSimple(std::string_view name) const {
   if (name.empty()) return false;
   const TFoldedName folded = FoldName(name);
-  for (const auto& spec : specs_) {
+  for (const auto& pattern : patterns_) {
     TFoldedName form = folded;
-    if (spec.has_dot && !HasDot(form)) form.push_back(U'.');
-    if (spec.mask.Matches(form)) return !Excluded(form);
+    if (pattern.has_dot && !HasDot(form)) form.push_back(U'.');
+    if (pattern.mask.Matches(form)) return !Excluded(form);
   }
   return false;
 }

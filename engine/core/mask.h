@@ -61,7 +61,7 @@ class TEntrySelector {
   bool SelectSimple(std::string_view name) const;
 
  private:
-  struct Spec {
+  struct Pattern {
     TFoldedName text;      // the entry as given, folded
     TFoldedName dir;       // its folder part with the trailing "/", empty when none
     TInternalMask mask;    // the entry as given
@@ -70,7 +70,7 @@ class TEntrySelector {
   };
   bool Excluded(const TFoldedName& form) const;
 
-  std::vector<Spec> specs_;
+  std::vector<Pattern> patterns_;
   std::vector<TInternalMask> excludes_;
   bool recurse_dirs_;
 };

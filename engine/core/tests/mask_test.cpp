@@ -43,7 +43,7 @@ TEST(Mask, MatchTable) {
 
 TEST(Mask, SelectEntryRules) {
   struct Case {
-    std::vector<std::string> spec;
+    std::vector<std::string> file_spec;
     std::vector<std::string> exclude;
     bool recurse;
     const char* name;
@@ -68,20 +68,20 @@ TEST(Mask, SelectEntryRules) {
       {{}, {}, true, "a", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(SelectEntry(c.name, c.spec, c.exclude, c.recurse), c.selected)
-        << c.name << " recurse=" << c.recurse << " spec=" << (c.spec.empty() ? "" : c.spec[0]);
+    EXPECT_EQ(SelectEntry(c.name, c.file_spec, c.exclude, c.recurse), c.selected)
+        << c.name << " recurse=" << c.recurse << " file_spec=" << (c.file_spec.empty() ? "" : c.file_spec[0]);
   }
 }
 
 // The appended "." lives only in the selector's own copy and only for the retry: a name that
 // failed earlier must not change what later names select, and the caller's list stays as given.
 TEST(Mask, SelectionDoesNotDependOnEarlierNames) {
-  std::vector<std::string> spec{"RE*"};
-  TEntrySelector selector(spec, {}, true);
+  std::vector<std::string> file_spec{"RE*"};
+  TEntrySelector selector(file_spec, {}, true);
   EXPECT_FALSE(selector.Select("XYZ"));
   EXPECT_TRUE(selector.Select("REPORT.TXT"));
   EXPECT_TRUE(selector.Select("README"));
-  EXPECT_EQ(spec, std::vector<std::string>{"RE*"});
+  EXPECT_EQ(file_spec, std::vector<std::string>{"RE*"});
 }
 
 TEST(Mask, SelectEntrySimpleRules) {

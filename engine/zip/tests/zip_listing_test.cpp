@@ -28,7 +28,7 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   testing::WriteFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
-Listing List(const std::string& path, bool show_dirs = false, std::vector<std::string> spec = {"*"},
+Listing List(const std::string& path, bool show_dirs = false, std::vector<std::string> file_spec = {"*"},
              std::optional<bool> cancel_on_corrupt = std::nullopt) {
   Listing l;
   TZezAV reader;
@@ -52,7 +52,7 @@ Listing List(const std::string& path, bool show_dirs = false, std::vector<std::s
   }
   reader.SetArchiveFile(path);
   reader.SetShowEmptyDirs(show_dirs);
-  reader.FileSpec() = spec;
+  reader.FileSpec() = file_spec;
   l.ok = reader.Activate();
   return l;
 }
