@@ -238,13 +238,8 @@ void TfmMain::BuildColumnMenu() {
     a->setData(static_cast<int>(info.id));
     connect(a, &QAction::triggered, this, [this, id = info.id](bool on) { ToggleColumn(id, on); });
   }
-  connect(list_->horizontalHeader(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    for (QAction* a : column_menu_->actions()) {
-      const TColumnInfo& info = ColumnInfo(static_cast<TColumnId>(a->data().toInt()));
-      a->setChecked(controller_->Settings().*info.setting);
-    }
-    column_menu_->popup(list_->horizontalHeader()->mapToGlobal(pos));
-  });
+  connect(list_->horizontalHeader(), &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { column_menu_->popup(list_->horizontalHeader()->mapToGlobal(pos)); });
 }
 
 // A column switched on or off from the header's menu: the same setting the configuration
@@ -296,6 +291,10 @@ void TfmMain::LayOutColumns() {
   for (int v = 0; v < static_cast<int>(order.size()); ++v) {
     const int logical = model_->SectionOf(order[v]);
     if (logical >= 0) header->moveSection(header->visualIndex(logical), v);
+  }
+  for (QAction* a : column_menu_->actions()) {
+    const TColumnInfo& info = ColumnInfo(static_cast<TColumnId>(a->data().toInt()));
+    a->setChecked(controller_->Settings().*info.setting);
   }
 }
 
@@ -450,7 +449,6 @@ void TfmMain::GenerateToolbar() {
     button->setDefaultAction(a);
     button->setText(Q(b.caption));
     button->setToolTip(look.tool_tips ? Q(b.caption) : QString());
-    button->setAutoRaise(look.flat);
     button->setToolButtonStyle(look.captions ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
     if (look.captions) {
       button->setMinimumSize(look.button_width, look.button_height);
@@ -462,6 +460,7 @@ void TfmMain::GenerateToolbar() {
       button->setPopupMode(QToolButton::MenuButtonPopup);
     }
     toolbar_->addWidget(button);
+    button->setAutoRaise(look.flat);  // after adding: a toolbar makes its buttons flat
     ++count;
   }
   toolbar_->setVisible(count > 0);
