@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "app/archive_rules.h"
+#include "app/window_state.h"
 #include "engine/core/mask.h"
 #include "engine/core/messages.h"
 #include "platform/file.h"
@@ -97,7 +98,9 @@ void TMainController::FormCreate() {
     std::string item = store_.ReadRegString(kFiltersSection, std::to_string(i));
     if (!item.empty()) filter_history_.push_back(item);
   }
+  find_history_ = LoadHistory(store_.Registry(), kFindSection, kFindHistorySize);
   RemoveStaleTempFolders();
+  ApplyRegSettings();
   if (!interactive_) return;
   caption_ = std::string(kBaseCaption);
   ui_.SetCaption(caption_);
@@ -115,11 +118,44 @@ void TMainController::FormShow(const TStartRequest& request) {
   const std::string file = platform::AbsolutePath(request.archive);
   if (!FileExists(file)) return;
   if (settings_.ResetSort) view_.ResetSort();
+  ui_.ShowPleaseWait(true, file);
   DisplayArchive(file, true);
+  ui_.ShowPleaseWait(false, file);
   if (settings_.OpenLast) {
     settings_.OpenLastPath = FolderOf(file);
     store_.WriteRegString("Folders", "OpenLastPath", settings_.OpenLastPath);
   }
+}
+
+void TMainController::ApplyRegSettings() {
+  FontDescription base;
+  LoadFontText(store_.Options().default_list_font, base);
+  const TAppliedSettings applied = AppliedSettingsFor(settings_, base);
+  writer_temp_folder_ = ChooseWorkingFolder(settings_.TemporaryFolder, platform::SystemTempDir());
+  if (mru_.Items().size() > static_cast<size_t>(applied.mru_size)) {
+    mru_.Trim(applied.mru_size);
+    ui_.RecentFilesChanged();
+  }
+  if (interactive_) ui_.ApplySettings(applied);
+}
+
+bool TMainController::SetToolbarOption(TToolbarOption option, bool on) {
+  std::string_view name;
+  switch (option) {
+    case TToolbarOption::kButtonText:
+      settings_.ButtonText = on;
+      name = "ButtonText";
+      break;
+    case TToolbarOption::kToolTips:
+      settings_.ToolTips = on;
+      name = "ToolTips";
+      break;
+    case TToolbarOption::kFlatButtons:
+      settings_.FlatButtons = on;
+      name = "FlatButtons";
+      break;
+  }
+  return store_.WriteRegBool("Toolbar", name, on);
 }
 
 void TMainController::FormDestroy() {
@@ -186,6 +222,7 @@ void TMainController::OpenChosenFile(const std::string& chosen) {
   }
   if (settings_.ResetSort) view_.ResetSort();
   DisplayArchive(file, true);
+  if (IsValidArcType(ArcType()) && ArchiveFile() == file) ui_.AddRecentDocument(file);
 }
 
 void TMainController::OpenRecentFile(const std::string& file) {
@@ -505,6 +542,8 @@ void TMainController::SortByMenu(TColumnId column) {
 
 void TMainController::acFindExecute(const TFindCriteria& criteria) {
   find_ = criteria;
+  PushHistory(find_history_, criteria.mask, kFindHistorySize);
+  SaveHistory(store_.Registry(), kFindSection, find_history_, kFindHistorySize);
   const int row = view_.FindFile(0, find_);
   ui_.SelectionChanged();
   if (row >= 0) {

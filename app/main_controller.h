@@ -46,6 +46,15 @@ class TMainController {
   // The first show: with exactly one parameter naming an existing file, that archive opens;
   // a missing one leaves the window empty without a word.
   void FormShow(const TStartRequest& request);
+  // Puts AppSettings into effect: the window's look, the writers' working folder, the recent
+  // list's size. Run at start and after the settings change.
+  void ApplyRegSettings();
+  // The folder the writers keep their temporary files in; chosen by ApplyRegSettings.
+  const std::string& WriterTempFolder() const { return writer_temp_folder_; }
+  // The toolbar menu's three switches, each stored at once; the window rebuilds the toolbar.
+  enum class TToolbarOption : uint8_t { kButtonText, kToolTips, kFlatButtons };
+  bool SetToolbarOption(TToolbarOption option, bool on);
+
   // Ending: false when the user keeps the window open.
   bool CanClose() { return ExitCheckoutCheck(); }
   // Removes every remembered temporary folder.
@@ -69,6 +78,7 @@ class TMainController {
   std::string MakeTempFolder();
 
   AppSettings& Settings() { return settings_; }
+  SettingsStore& Store() { return store_; }
   TArchiveView& View() { return view_; }
   TZezAV& Reader() { return dorZezAV_; }
   TZezAV& TreeReader() { return dorTree_; }
@@ -127,6 +137,8 @@ class TMainController {
   void acFindExecute(const TFindCriteria& criteria);
   void acFindNextExecute();
   bool SearchMade() const { return search_made_; }
+  // The Find dialog's earlier masks, newest first.
+  const std::vector<std::string>& FindHistory() const { return find_history_; }
 
   // ---- Progress ----
   // Opens the progress window for operation, which its Cancel reaches until EndProgress.
@@ -184,6 +196,8 @@ class TMainController {
   int tree_node_ = 0;
 
   TFindCriteria find_;
+  std::vector<std::string> find_history_;
+  std::string writer_temp_folder_;
   bool search_made_ = false;
 
   // Listing bookkeeping: errors the reader reported, and what the damaged-header question did.

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/applied_settings.h"
 #include "app/main_actions.h"
 
 namespace orvix {
@@ -57,6 +58,13 @@ class TMainUi {
   virtual void ShowRow(int row) = 0;
   virtual void ActionsChanged(const TActionStates& states) = 0;
   virtual void RecentFilesChanged() = 0;
+
+  // Puts the settings into effect: list styles and font, filter bar, toolbar look, stacking.
+  virtual void ApplySettings(const TAppliedSettings& applied) = 0;
+  // The small "Please Wait ..." window naming file while it opens, or closed again.
+  virtual void ShowPleaseWait(bool show, const std::string& file) = 0;
+  // Tells the desktop that file was opened (its recent-documents list).
+  virtual void AddRecentDocument(const std::string& file) = 0;
 };
 
 }  // namespace orvix

@@ -33,6 +33,10 @@ class FakeMainUi : public TMainUi {
   bool busy = false, progress_shown = false;
   int password_requests = 0;
   std::string password_answer;
+  TAppliedSettings applied;
+  int settings_applied = 0;
+  std::vector<std::string> please_wait;  // "show <file>" and "hide", in order
+  std::vector<std::string> recent_documents;
 
   TMsgAnswer ShowMessage(TMsgKind kind, TMsgButtons buttons, const std::string& text) override {
     messages.push_back({kind, buttons, text});
@@ -82,6 +86,14 @@ class FakeMainUi : public TMainUi {
   void ShowRow(int row) override { shown_row = row; }
   void ActionsChanged(const TActionStates& s) override { actions = s; }
   void RecentFilesChanged() override { ++recent_changed; }
+  void ApplySettings(const TAppliedSettings& a) override {
+    applied = a;
+    ++settings_applied;
+  }
+  void ShowPleaseWait(bool show, const std::string& file) override {
+    please_wait.push_back(show ? "show " + file : "hide");
+  }
+  void AddRecentDocument(const std::string& file) override { recent_documents.push_back(file); }
 
   std::vector<std::string> Texts() const {
     std::vector<std::string> t;

@@ -8,6 +8,7 @@
 #include "app/archive_rules.h"
 #include "app/tests/fake_main_ui.h"
 #include "app/tests/temp_registry.h"
+#include "platform/temp_files.h"
 #include "tests/support/shell.h"
 
 namespace orvix {
@@ -367,6 +368,55 @@ TEST_F(MainControllerTest, TemporaryFoldersGoWhenTheWindowIsDestroyed) {
             std::filesystem::perms::owner_all);
   controller_->FormDestroy();
   EXPECT_FALSE(std::filesystem::exists(a));
+}
+
+TEST_F(MainControllerTest, SettingsTakeEffectAndToolbarSwitchesAreStoredAtOnce) {
+  EXPECT_EQ(ui_.settings_applied, 1);  // at start
+  EXPECT_EQ(controller_->WriterTempFolder(), platform::SystemTempDir());
+  EXPECT_TRUE(ui_.applied.toolbar.captions);
+
+  controller_->Settings().TemporaryFolder = tmp_ / "work";
+  controller_->Settings().StayOnTop = true;
+  controller_->ApplyRegSettings();
+  EXPECT_EQ(controller_->WriterTempFolder(), tmp_ / "work");
+  EXPECT_TRUE(ui_.applied.stay_on_top);
+
+  using Option = TMainController::TToolbarOption;
+  EXPECT_TRUE(controller_->SetToolbarOption(Option::kButtonText, false));
+  EXPECT_TRUE(controller_->SetToolbarOption(Option::kFlatButtons, false));
+  EXPECT_FALSE(controller_->Settings().ButtonText);
+  AppSettings reread;
+  store_->LoadSettings(reread);
+  EXPECT_FALSE(reread.ButtonText);
+  EXPECT_FALSE(reread.FlatButtons);
+  EXPECT_TRUE(reread.ToolTips);
+}
+
+TEST_F(MainControllerTest, StartWaitWindowRecentDocumentsAndFindHistory) {
+  const std::string zip = MakeSampleZip();
+  controller_->FormShow(ParseCommandLine({zip}));
+  EXPECT_EQ(ui_.please_wait, (Texts{"show " + zip, "hide"}));
+  controller_->FormShow(ParseCommandLine({tmp_ / "missing.zip"}));
+  EXPECT_EQ(ui_.please_wait.size(), 2u);  // nothing to open, nothing to wait for
+
+  // Opened by the user: the desktop hears of it; a file that is no archive is not passed on.
+  controller_->OpenChosenFile(zip);
+  std::ofstream(tmp_ / "notes.zip") << "not an archive";
+  controller_->OpenChosenFile(tmp_ / "notes.zip");
+  EXPECT_EQ(ui_.recent_documents, Texts{zip});
+
+  controller_->OpenChosenFile(zip);
+  TFindCriteria find;
+  for (const char* mask : {"*.txt", "*.doc", "*.txt"}) {
+    find.mask = mask;
+    controller_->acFindExecute(find);
+  }
+  EXPECT_EQ(controller_->FindHistory(), (Texts{"*.txt", "*.doc"}));
+  // A new start reads it back.
+  FakeMainUi ui2;
+  TMainController again(ui2, *store_, *mru_);
+  again.FormCreate();
+  EXPECT_EQ(again.FindHistory(), (Texts{"*.txt", "*.doc"}));
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -13,9 +15,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
@@ -25,7 +29,9 @@
 #include <QVBoxLayout>
 
 #include "app/windows/archive_list_model.h"
+#include "app/windows/list_look.h"
 #include "app/windows/main_dialogs.h"
+#include "app/windows/recent_documents.h"
 
 namespace orvix {
 
@@ -118,6 +124,10 @@ TfmMain::TfmMain(SettingsStore& store, MruList& mru, QWidget* parent)
   list_->horizontalHeader()->setSortIndicatorShown(true);
   list_->horizontalHeader()->setHighlightSections(false);
   list_->horizontalHeader()->setStretchLastSection(true);
+  list_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+  list_base_font_ = list_->font();
+  delegate_ = new TListDelegate(list_);
+  list_->setItemDelegate(delegate_);
   right_layout->addWidget(list_);
   splitter_->setStretchFactor(1, 1);
   splitter_->setSizes({200, 700});
@@ -127,14 +137,23 @@ TfmMain::TfmMain(SettingsStore& store, MruList& mru, QWidget* parent)
           &TfmMain::ListSelectionChanged);
   connect(list_->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfmMain::HeaderClicked);
   connect(tree_, &QTreeWidget::itemSelectionChanged, this, &TfmMain::TreeSelectionChanged);
+  // A row opens with a double click (or Enter), or with one click in single-click mode.
+  connect(list_, &QAbstractItemView::activated, this, [this] { actions_[acViewSelected]->trigger(); });
+  connect(list_, &QAbstractItemView::clicked, this, [this] {
+    if (delegate_->Style().single_click) actions_[acViewSelected]->trigger();
+  });
 
   progress_ = new TfmProgress(this);
   progress_->on_cancel = [this] { controller_->CancelRunningOperation(); };
   last_output_ = new TfmLastOutput(this);
+  please_wait_ = new TfmPleaseWait(this);
+  recent_documents_file_ = RecentDocumentsFile();
 
   BuildActions();
   BuildMenus();
   BuildStatusBar();
+  BuildToolbarMenu();
+  BuildColumnMenu();
 }
 
 TfmMain::~TfmMain() {
@@ -145,16 +164,172 @@ TfmMain::~TfmMain() {
 }
 
 void TfmMain::Initialize() {
-  controller_->FormCreate();
-  const AppSettings& s = controller_->Settings();
-  filter_bar_->setVisible(s.ShowFilter);
-  actions_[acShowFilter]->setText(s.ShowFilter ? tr("Hide &Filter") : tr("Show &Filter"));
+  controller_->FormCreate();  // applies the settings: list look, filter bar, toolbar
   GenerateToolbar();
+  RestorePlacement();
   model_->Reset();
-  for (int i = 0; i < model_->columnCount(); ++i)
-    list_->setColumnWidth(i, ColumnInfo(model_->ColumnAt(i)).width);
+  LayOutColumns();
   GenerateSortMenu();
   UpdateSortIndicator();
+}
+
+// ---- Settings ----
+
+void TfmMain::ApplySettings(const TAppliedSettings& applied) {
+  applied_ = applied;
+  list_->setUpdatesEnabled(false);
+  const TListStyle& style = applied.list;
+  delegate_->SetStyle(style);
+  list_->setShowGrid(style.grid_lines);
+  list_->horizontalHeader()->setSectionsMovable(style.column_drag);
+  if (applied.font_given) {
+    list_->setFont(FontFromDescription(applied.font, list_base_font_));
+    QPalette palette = list_->palette();
+    palette.setColor(QPalette::Text, ColorFromBgr(applied.font.color));
+    list_->setPalette(palette);
+  } else {
+    list_->setFont(list_base_font_);
+    list_->setPalette(QPalette());
+  }
+  list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 6);
+  list_->setUpdatesEnabled(true);
+
+  filter_bar_->setVisible(applied.show_filter);
+  actions_[acShowFilter]->setChecked(applied.show_filter);
+  actions_[acShowFilter]->setText(applied.show_filter ? tr("Hide &Filter") : tr("Show &Filter"));
+  if (toolbar_) GenerateToolbar();
+
+  const bool on_top = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+  if (on_top != applied.stay_on_top) {
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, applied.stay_on_top);
+    if (visible) show();  // changing the flags hides a shown window
+  }
+}
+
+void TfmMain::BuildToolbarMenu() {
+  toolbar_menu_ = new QMenu(this);
+  using Option = TMainController::TToolbarOption;
+  auto add = [this](const QString& caption, Option option) {
+    QAction* a = toolbar_menu_->addAction(caption);
+    a->setCheckable(true);
+    a->setData(static_cast<int>(option));
+    connect(a, &QAction::toggled, this, [this, option](bool on) {
+      controller_->SetToolbarOption(option, on);
+      applied_.toolbar = ToolbarLookFor(controller_->Settings());
+      GenerateToolbar();
+    });
+  };
+  add(tr("Show Text"), Option::kButtonText);
+  add(tr("Show Tool Tips"), Option::kToolTips);
+  add(tr("Use Flat Buttons"), Option::kFlatButtons);
+  toolbar_menu_->addSeparator();
+  // The configuration dialog is not built yet: shown, and disabled with its command.
+  QAction* configure = toolbar_menu_->addAction(tr("Configure Toolbar"));
+  configure->setEnabled(false);
+}
+
+void TfmMain::BuildColumnMenu() {
+  column_menu_ = new QMenu(this);
+  for (const TColumnInfo& info : kColumns) {
+    if (!info.setting) continue;  // the file name is always shown
+    QAction* a = column_menu_->addAction(Q(info.sort_caption));
+    a->setCheckable(true);
+    a->setData(static_cast<int>(info.id));
+    connect(a, &QAction::triggered, this, [this, id = info.id](bool on) { ToggleColumn(id, on); });
+  }
+  connect(list_->horizontalHeader(), &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { column_menu_->popup(list_->horizontalHeader()->mapToGlobal(pos)); });
+}
+
+// A column switched on or off from the header's menu: the same setting the configuration
+// dialog's "Columns to Show" edits, stored at once; the other columns keep their places.
+void TfmMain::ToggleColumn(TColumnId id, bool on) {
+  const TColumnInfo& info = ColumnInfo(id);
+  if (!info.setting) return;
+  SaveColumnLayout(controller_->Store().Registry(), CurrentColumnLayout());
+  AppSettings& s = controller_->Settings();
+  s.*info.setting = on;
+  controller_->Store().SaveSettings(s);
+  controller_->View().GenerateColumns(s);
+  model_->Reset();
+  LayOutColumns();
+  UpdateSortIndicator();
+}
+
+// ---- Placement and columns ----
+
+int TfmMain::DefaultColumnWidth(TColumnId id) const {
+  const QFontMetrics metrics = list_->fontMetrics();
+  const int padding = 2 * list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 16;
+  int width = ColumnInfo(id).width;
+  // The date column holds "yyyy-MM-dd HH:mm" in every font the list may be given.
+  if (id == TColumnId::Date) width = std::max(width, metrics.horizontalAdvance("0000-00-00 00:00") + padding);
+  return width;
+}
+
+std::vector<TColumnPlace> TfmMain::CurrentColumnLayout() const {
+  std::vector<TColumnPlace> layout;
+  const QHeaderView* header = list_->horizontalHeader();
+  for (int i = 0; i < model_->columnCount(); ++i)
+    layout.push_back({model_->ColumnAt(i), header->visualIndex(i), header->sectionSize(i)});
+  return layout;
+}
+
+void TfmMain::LayOutColumns() {
+  platform::Registry& registry = controller_->Store().Registry();
+  const std::vector<TColumnPlace> saved =
+      ColumnLayoutExists(registry) ? LoadColumnLayout(registry) : std::vector<TColumnPlace>{};
+  QHeaderView* header = list_->horizontalHeader();
+  const std::vector<TColumnId>& shown = controller_->View().Columns();
+  for (int i = 0; i < model_->columnCount(); ++i) {
+    const TColumnId id = model_->ColumnAt(i);
+    auto it = std::find_if(saved.begin(), saved.end(), [id](const TColumnPlace& c) { return c.id == id; });
+    list_->setColumnWidth(i, it != saved.end() ? it->width : DefaultColumnWidth(id));
+  }
+  const std::vector<TColumnId> order = OrderColumns(shown, saved);
+  for (int v = 0; v < static_cast<int>(order.size()); ++v) {
+    const int logical = model_->SectionOf(order[v]);
+    if (logical >= 0) header->moveSection(header->visualIndex(logical), v);
+  }
+  for (QAction* a : column_menu_->actions()) {
+    const TColumnInfo& info = ColumnInfo(static_cast<TColumnId>(a->data().toInt()));
+    a->setChecked(controller_->Settings().*info.setting);
+  }
+}
+
+void TfmMain::RestorePlacement() {
+  const std::optional<TWindowPlacement> placement = LoadWindowPlacement(controller_->Store().Registry());
+  if (!placement) return;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const TRect fitted = FitToScreen(*placement, {area.x(), area.y(), area.width(), area.height()});
+  const TRect normal =
+      FitToScreen({placement->bounds, false, true, 0}, {area.x(), area.y(), area.width(), area.height()});
+  setGeometry(normal.left, normal.top, normal.width, normal.height);
+  if (placement->maximized) {
+    setGeometry(fitted.left, fitted.top, fitted.width, fitted.height);
+    setWindowState(windowState() | Qt::WindowMaximized);
+  }
+  tree_->setVisible(placement->explorer_shown);
+  actions_[acShowExplorer]->setChecked(placement->explorer_shown);
+  actions_[acShowExplorer]->setText(placement->explorer_shown ? tr("Hide E&xplorer") : tr("Show E&xplorer"));
+  const int total = std::max(splitter_->width(), normal.width);
+  splitter_->setSizes({placement->explorer_width, std::max(total - placement->explorer_width, 100)});
+}
+
+void TfmMain::SaveWindowState() {
+  platform::Registry& registry = controller_->Store().Registry();
+  TWindowPlacement p;
+  const QRect normal = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+  p.bounds = {normal.x(), normal.y(), normal.width(), normal.height()};
+  p.maximized = isMaximized();
+  p.explorer_shown = !tree_->isHidden();
+  const QList<int> sizes = splitter_->sizes();
+  if (p.explorer_shown && !sizes.isEmpty() && sizes.front() > 0) p.explorer_width = sizes.front();
+  SaveWindowPlacement(registry, p);
+  SaveColumnLayout(registry, CurrentColumnLayout());
 }
 
 // ---- Building ----
@@ -249,10 +424,21 @@ void TfmMain::BuildMenus() {
 
 void TfmMain::GenerateToolbar() {
   const AppSettings& s = controller_->Settings();
+  const TToolbarLook& look = applied_.toolbar;
   if (!toolbar_) {
     toolbar_ = addToolBar(tr("Toolbar"));
     toolbar_->setObjectName("toolbar");
     toolbar_->setMovable(false);
+    toolbar_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(toolbar_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { toolbar_menu_->popup(toolbar_->mapToGlobal(pos)); });
+  }
+  // The menu's checks follow the settings; setting them must not store them again.
+  const QList<QAction*> options = toolbar_menu_->actions();
+  const bool checks[] = {look.captions, look.tool_tips, look.flat};
+  for (int i = 0; i < 3; ++i) {
+    const QSignalBlocker quiet(options[i]);
+    options[i]->setChecked(checks[i]);
   }
   toolbar_->clear();
   int count = 0;
@@ -262,19 +448,19 @@ void TfmMain::GenerateToolbar() {
     auto* button = new QToolButton(toolbar_);
     button->setDefaultAction(a);
     button->setText(Q(b.caption));
-    button->setToolTip(s.ToolTips ? Q(b.caption) : QString());
-    button->setAutoRaise(s.FlatButtons);
-    button->setToolButtonStyle(s.ButtonText ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
-    if (s.ButtonText) {
-      button->setMinimumSize(46, 36);
+    button->setToolTip(look.tool_tips ? Q(b.caption) : QString());
+    button->setToolButtonStyle(look.captions ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+    if (look.captions) {
+      button->setMinimumSize(look.button_width, look.button_height);
     } else {
-      button->setFixedSize(21, 21);
+      button->setFixedSize(look.button_width, look.button_height);
     }
     if (b.action == acOpenArchive) {
       button->setMenu(recent_menu_);
       button->setPopupMode(QToolButton::MenuButtonPopup);
     }
     toolbar_->addWidget(button);
+    button->setAutoRaise(look.flat);  // after adding: a toolbar makes its buttons flat
     ++count;
   }
   toolbar_->setVisible(count > 0);
@@ -375,6 +561,7 @@ void TfmMain::ShowLastOutput() {
 
 void TfmMain::FindCommand() {
   TfmFind dialog(this);
+  dialog.SetHistory(controller_->FindHistory());
   if (dialog.exec() == QDialog::Accepted) controller_->acFindExecute(dialog.Criteria());
 }
 
@@ -411,6 +598,7 @@ void TfmMain::TreeSelectionChanged() {
 
 void TfmMain::closeEvent(QCloseEvent* event) {
   if (controller_->CanClose()) {
+    SaveWindowState();
     event->accept();
   } else {
     event->ignore();
@@ -615,6 +803,29 @@ void TfmMain::ShowRow(int row) {
 void TfmMain::ActionsChanged(const TActionStates& states) {
   for (int i = 0; i < kActionCount; ++i) actions_[i]->setEnabled(states[i]);
   sort_menu_->setEnabled(states[acSort]);
+}
+
+void TfmMain::ShowPleaseWait(bool show, const std::string& file) {
+  if (show) {
+    please_wait_->SetFile(Q(file));
+    please_wait_->show();
+    please_wait_->raise();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);  // painted before the wait
+  } else {
+    please_wait_->hide();
+  }
+}
+
+void TfmMain::AddRecentDocument(const std::string& file) {
+  if (recent_documents_file_.isEmpty()) return;
+  TRecentDocument doc;
+  doc.file = Q(file);
+  doc.mime_type = QMimeDatabase().mimeTypeForFile(doc.file, QMimeDatabase::MatchExtension).name();
+  doc.app_name = "Orvix";
+  doc.app_exec = "'orvix %u'";
+  doc.when = QDateTime::currentDateTimeUtc();
+  // The desktop's list is a convenience: failing to update it is not worth a message.
+  orvix::AddRecentDocument(recent_documents_file_, doc);
 }
 
 void TfmMain::RecentFilesChanged() {

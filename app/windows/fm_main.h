@@ -2,12 +2,15 @@
 // what the controller decides and hands every command and answer back to it.
 #pragma once
 
+#include <QFont>
 #include <QMainWindow>
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "app/main_controller.h"
 #include "app/main_ui.h"
+#include "app/window_state.h"
 
 class QAction;
 class QLabel;
@@ -26,6 +29,8 @@ namespace orvix {
 class TArchiveListModel;
 class TfmProgress;
 class TfmLastOutput;
+class TfmPleaseWait;
+class TListDelegate;
 
 class TfmMain : public QMainWindow, public TMainUi {
   Q_OBJECT
@@ -44,6 +49,15 @@ class TfmMain : public QMainWindow, public TMainUi {
   QProgressBar* Gauge() const { return gauge_; }
   TfmLastOutput* LastOutputWindow() const { return last_output_; }
   TfmProgress* ProgressWindow() const { return progress_; }
+  TfmPleaseWait* PleaseWaitWindow() const { return please_wait_; }
+  QToolBar* Toolbar() const { return toolbar_; }
+  QMenu* ToolbarMenu() const { return toolbar_menu_; }
+  QMenu* ColumnMenu() const { return column_menu_; }
+  TListDelegate* ListDelegate() const { return delegate_; }
+  // Where opened archives are announced to the desktop; "" announces nothing.
+  void SetRecentDocumentsFile(const QString& file) { recent_documents_file_ = file; }
+  // Stores the window placement and the column layout (done when the window closes).
+  void SaveWindowState();
 
   // Builds the menus, toolbar and columns; runs the controller's start.
   void Initialize();
@@ -66,6 +80,9 @@ class TfmMain : public QMainWindow, public TMainUi {
   void ShowRow(int row) override;
   void ActionsChanged(const TActionStates& states) override;
   void RecentFilesChanged() override;
+  void ApplySettings(const TAppliedSettings& applied) override;
+  void ShowPleaseWait(bool show, const std::string& file) override;
+  void AddRecentDocument(const std::string& file) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -85,6 +102,13 @@ class TfmMain : public QMainWindow, public TMainUi {
   void ShowLastOutput();
   void FindCommand();
   void UpdateSortIndicator();
+  void BuildToolbarMenu();
+  void BuildColumnMenu();
+  void RestorePlacement();
+  void LayOutColumns();
+  std::vector<TColumnPlace> CurrentColumnLayout() const;
+  int DefaultColumnWidth(TColumnId id) const;
+  void ToggleColumn(TColumnId id, bool on);
 
   MruList& mru_;
   std::unique_ptr<TMainController> controller_;
@@ -106,6 +130,13 @@ class TfmMain : public QMainWindow, public TMainUi {
   bool syncing_selection_ = false;
   bool filling_tree_ = false;
   int busy_depth_ = 0;
+  TAppliedSettings applied_;
+  QFont list_base_font_;
+  TListDelegate* delegate_ = nullptr;
+  QMenu* toolbar_menu_ = nullptr;
+  QMenu* column_menu_ = nullptr;
+  TfmPleaseWait* please_wait_ = nullptr;
+  QString recent_documents_file_;
 };
 
 }  // namespace orvix

@@ -1,6 +1,7 @@
 // orvix [ARCHIVE]: the archive manager's window.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScreen>
 #include <QTableView>
 #include <QTimer>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "app/main_controller.h"
 #include "app/mru_list.h"
 #include "app/windows/fm_main.h"
+#include "app/windows/list_look.h"
 #include "platform/registry.h"
 #include "platform/temp_files.h"
 
@@ -45,6 +47,11 @@ int main(int argc, char** argv) {
   orvix::platform::Registry registry;
   orvix::SettingsOptions options;
   options.app_location = orvix::platform::AbsolutePath(argv[0]);
+  // The list's own font is what a first start stores as the list font.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  options.default_list_font = orvix::SaveFontText(orvix::DescribeFont(
+      QApplication::font("QTableView"), QApplication::palette("QTableView").color(QPalette::Text),
+      screen ? static_cast<int>(screen->logicalDotsPerInch()) : 96));
   orvix::SettingsStore store(registry, options);
   orvix::MruList mru(registry);
   orvix::TfmMain window(store, mru);

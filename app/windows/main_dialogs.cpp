@@ -164,6 +164,34 @@ TfmFind::TfmFind(QWidget* parent) : QDialog(parent) {
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void TfmFind::SetHistory(const std::vector<std::string>& history) {
+  mask_->clear();
+  for (const std::string& h : history) mask_->addItem(QString::fromStdString(h));
+  mask_->setEditText(history.empty() ? QString("*.*") : QString::fromStdString(history.front()));
+}
+
+TfmPleaseWait::TfmPleaseWait(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  setWindowTitle(tr("Please Wait ..."));
+  setModal(false);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel(tr("Orvix is opening the archive file you selected. Please wait ..."), this));
+  layout->addSpacing(8);
+  layout->addWidget(new QLabel(tr("Archive Filename:"), this));
+  file_ = new QLabel(this);
+  file_->setTextInteractionFlags(Qt::NoTextInteraction);
+  file_->setTextFormat(Qt::PlainText);  // a file name is never markup
+  layout->addWidget(file_);
+}
+
+void TfmPleaseWait::SetFile(const QString& file) {
+  file_->setText(file);
+}
+
+QString TfmPleaseWait::FileText() const {
+  return file_->text();
+}
+
 void TfmFind::SetMask(const QString& mask) {
   mask_->setEditText(mask);
 }

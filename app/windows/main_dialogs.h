@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QDialog>
+#include <string>
+#include <vector>
 
 #include "app/archive_view.h"
 
@@ -47,12 +49,26 @@ class TfmLastOutput : public QDialog {
   QPlainTextEdit* text_;
 };
 
+// The small window shown while an archive given at start opens.
+class TfmPleaseWait : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfmPleaseWait(QWidget* parent = nullptr);
+  void SetFile(const QString& file);
+  QString FileText() const;
+
+ private:
+  QLabel* file_;
+};
+
 class TfmFind : public QDialog {
   Q_OBJECT
  public:
   explicit TfmFind(QWidget* parent = nullptr);
   TFindCriteria Criteria() const;
   void SetMask(const QString& mask);
+  // The name drop-down's earlier entries, newest first; the newest is the starting text.
+  void SetHistory(const std::vector<std::string>& history);
 
  private:
   void FindClicked();

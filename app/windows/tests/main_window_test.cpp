@@ -38,6 +38,7 @@ class MainWindowTest : public ::testing::Test {
     store_ = std::make_unique<SettingsStore>(*registry_, SettingsOptions{});
     mru_ = std::make_unique<MruList>(*registry_);
     window_ = std::make_unique<TfmMain>(*store_, *mru_);
+    window_->SetRecentDocumentsFile(QString::fromStdString(tmp_ / "recently-used.xbel"));
     window_->Initialize();
     window_->show();
   }
