@@ -160,6 +160,14 @@ ScanHit SignatureScan(const RandomAccessSource& src, int64_t start, const Detect
   return {};
 }
 
+// The signature table, less the rows that put the archive at a fixed offset (the ARC stub's
+// 7716) beyond the end of this file: those bytes are not that stub.
+Signature SignatureInFile(Bytes b, bool in_executable, int64_t file_size) {
+  Signature sig = SignatureType(b, in_executable);
+  if (sig.offset_start >= file_size) return {};
+  return sig;
+}
+
 void TakeZipLocation(ArchiveLocation& loc, const zip::ZipLocation& z) {
   loc.header_state = z.state;
   loc.sfx_prefix_size = z.sfx_prefix_size;
@@ -234,7 +242,7 @@ void DetectExecutable(const RandomAccessSource& src, Bytes head, const DetectorS
       }
       if (b.size() < 14) continue;
       std::vector<uint8_t> wide = Probe(src, *candidate);
-      Signature sig = SignatureType(wide, true);
+      Signature sig = SignatureInFile(wide, true, size);
       if (InvalidArcTypes.Contains(sig.type)) continue;
       loc.type = sig.type;
       loc.offset_start = sig.offset_start >= 0 ? sig.offset_start : *candidate;
@@ -258,7 +266,7 @@ void DetectExecutable(const RandomAccessSource& src, Bytes head, const DetectorS
     }
     loc.offset_start = end;
     if (end + 4 < size && !At(b, 0, "PK\x03\x04")) {
-      Signature sig = SignatureType(b, true);
+      Signature sig = SignatureInFile(b, true, size);
       if (!InvalidArcTypes.Contains(sig.type) && sig.hit == SignatureHit::kType) {
         loc.type = sig.type;
         if (sig.offset_start >= 0) loc.offset_start = sig.offset_start;
@@ -297,7 +305,7 @@ void DetectPlain(const RandomAccessSource& src, Bytes head, const std::string& p
   }
   const int64_t first = static_cast<int64_t>(zeros);
   std::vector<uint8_t> at_first = Probe(src, first);
-  Signature sig = SignatureType(at_first, false);
+  Signature sig = SignatureInFile(at_first, false, size);
   loc.type = sig.type;
 
   switch (sig.type) {

@@ -77,6 +77,8 @@ TEST(ArcTypeDetector, StartSignaturesTable) {
       {"zoo with its tag", zoo, atZoo},
       {"arj", arj, atArj},
       {"PKG5 is known but not ours", Concat(Bytes("PKG5"), Filled(40, 5)), atUnknown},
+      // The ARC stub marker puts the archive at 7716, beyond the end of a small file.
+      {"ARC stub marker in a small file", Concat({0xB7, 0xDF, 0x00, 0x01}, Filled(300, 0xFF)), atNA},
       // Weak signatures that text files start with.
       {"text starting with PK", Bytes("PK is a two-letter abbreviation used in many texts."), atNA},
       {"postscript", Bytes("%!PS-Adobe-3.0\n%%Title: page\nshowpage\n"), atNA},
