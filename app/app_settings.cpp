@@ -190,7 +190,8 @@ constexpr Setting kSettings[] = {
     I("TrayIcon", "ListFormat", &A::ListFormat, 0, 0, 1, "EnableTray"),
     I("TrayIcon", "DoubleClick", &A::DoubleClick, 0, 0, 2, "EnableTray"),
     // Others
-    B("Others", "MaskPassword", &A::MaskPassword, false, {}, kNotSaved),
+    // Passwords are masked unless the user asks to see them.
+    B("Others", "MaskPassword", &A::MaskPassword, true, {}, kNotSaved),
     I("Others", "LastExplorerTab", &A::LastExplorerTab, 0, 0, 1, "LastExplorerTab", kNotSaved),
     I("Others", "ManageBackupFormHeight", &A::ManageBackupFormHeight, 332, 1, 65535, "ManageBackupFormHeight",
       kNotSaved),
