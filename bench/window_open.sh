@@ -19,12 +19,18 @@ mkdir -p "$work/src"
 archive=$work/big.zip
 export ORVIX_REGISTRY_DIR=$work/registry QT_QPA_PLATFORM=offscreen
 
-start=$(date +%s%N)
-"$cli" l --porcelain "$archive" > /dev/null
-cli_ms=$(( ($(date +%s%N) - start) / 1000000 ))
-
-window=$(ORVIX_BENCHMARK_OPEN=1 "$orvix" "$archive" 2>/dev/null | grep '^orvix open:')
-window_ms=$(echo "$window" | sed 's/^orvix open: \([0-9]*\) ms.*/\1/')
+# Best of three runs each, so that a busy moment of the machine does not decide the figure.
+cli_ms=
+window_ms=
+for _ in 1 2 3; do
+  start=$(date +%s%N)
+  "$cli" l --porcelain "$archive" > /dev/null
+  ms=$(( ($(date +%s%N) - start) / 1000000 ))
+  if [ -z "$cli_ms" ] || [ "$ms" -lt "$cli_ms" ]; then cli_ms=$ms; fi
+  line=$(ORVIX_BENCHMARK_OPEN=1 "$orvix" "$archive" 2>/dev/null | grep '^orvix open:')
+  ms=$(echo "$line" | sed 's/^orvix open: \([0-9]*\) ms.*/\1/')
+  if [ -z "$window_ms" ] || [ "$ms" -lt "$window_ms" ]; then window_ms=$ms; window=$line; fi
+done
 
 echo "orvix-cli l --porcelain: $cli_ms ms"
 echo "$window"
