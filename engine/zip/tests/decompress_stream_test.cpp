@@ -61,17 +61,7 @@ Drained Drain(TStream32& stream) {
 }
 
 Bytes RawDeflate(const Bytes& data) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  Bytes out(deflateBound(&z, data.size()));
-  z.next_in = const_cast<uint8_t*>(data.data());
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
+  return support::ZlibDeflate(data, 6, Z_DEFAULT_STRATEGY);
 }
 
 // Text, incompressible stretches repeated 90000 bytes back (beyond Deflate's window, inside

@@ -18,20 +18,7 @@ namespace {
 
 using testing::DeflateBitWriter;
 using Bytes = std::vector<uint8_t>;
-
-Bytes ZlibDeflate(const Bytes& data, int level, int strategy, int window_bits = -15) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, window_bits, 8, strategy), Z_OK);
-  Bytes out(deflateBound(&z, data.size()) + 16);
-  z.next_in = const_cast<uint8_t*>(data.data());
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
+using support::ZlibDeflate;
 
 struct Decoded {
   int status = 0;

@@ -6,7 +6,26 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 namespace orvix::support {
+
+// zlib's deflate as the oracle: data compressed at a level and strategy, raw (window bits -15)
+// unless told otherwise. Empty when zlib refuses.
+inline std::vector<uint8_t> ZlibDeflate(const std::vector<uint8_t>& data, int level, int strategy,
+                                        int window_bits = -15) {
+  z_stream z{};
+  if (deflateInit2(&z, level, Z_DEFLATED, window_bits, 8, strategy) != Z_OK) return {};
+  std::vector<uint8_t> out(deflateBound(&z, data.size()) + 16);
+  z.next_in = const_cast<uint8_t*>(data.data());
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
+  out.resize(done ? z.total_out : 0);
+  deflateEnd(&z);
+  return out;
+}
 
 inline std::vector<uint8_t> TextSample(size_t size, uint32_t seed) {
   static const char* const kWords[] = {"the ",     "archive ", "of ", "entries ", "and ",      "a ",
