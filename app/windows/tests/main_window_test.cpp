@@ -20,29 +20,16 @@
 
 #include "app/windows/fm_main.h"
 #include "app/windows/main_dialogs.h"
+#include "app/windows/tests/window_fixture.h"
 #include "tests/support/shell.h"
 
 namespace orvix {
 namespace {
 
 using orvix::testing::RunShell;
-using orvix::testing::TempDir;
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public testing::WindowFixture {
  protected:
-  void SetUp() override {
-    platform::RegistryOptions options;
-    options.user_dir = tmp_ / "reg/user";
-    options.machine_dir = tmp_ / "reg/machine";
-    registry_ = std::make_unique<platform::Registry>(options);
-    store_ = std::make_unique<SettingsStore>(*registry_, SettingsOptions{});
-    mru_ = std::make_unique<MruList>(*registry_);
-    window_ = std::make_unique<TfmMain>(*store_, *mru_);
-    window_->SetRecentDocumentsFile(QString::fromStdString(tmp_ / "recently-used.xbel"));
-    window_->Initialize();
-    window_->show();
-  }
-
   std::string MakeZip() {
     const auto& d = tmp_.path();
     std::filesystem::create_directories(d / "src/lib/sub");
@@ -80,11 +67,6 @@ class MainWindowTest : public ::testing::Test {
     });
   }
 
-  TempDir tmp_;
-  std::unique_ptr<platform::Registry> registry_;
-  std::unique_ptr<SettingsStore> store_;
-  std::unique_ptr<MruList> mru_;
-  std::unique_ptr<TfmMain> window_;
   QStringList box_texts_;
 };
 

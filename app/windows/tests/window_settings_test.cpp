@@ -21,6 +21,7 @@
 #include "app/windows/list_look.h"
 #include "app/windows/main_dialogs.h"
 #include "app/windows/recent_documents.h"
+#include "app/windows/tests/window_fixture.h"
 #include "tests/support/shell.h"
 
 namespace orvix {
@@ -29,25 +30,8 @@ namespace {
 using orvix::testing::RunShell;
 using orvix::testing::TempDir;
 
-class WindowSettingsTest : public ::testing::Test {
+class WindowSettingsTest : public testing::WindowFixture {
  protected:
-  void SetUp() override {
-    platform::RegistryOptions options;
-    options.user_dir = tmp_ / "reg/user";
-    options.machine_dir = tmp_ / "reg/machine";
-    registry_ = std::make_unique<platform::Registry>(options);
-    store_ = std::make_unique<SettingsStore>(*registry_, SettingsOptions{});
-    mru_ = std::make_unique<MruList>(*registry_);
-    Open();
-  }
-  // A window as a fresh start of the program makes it.
-  void Open() {
-    window_ = std::make_unique<TfmMain>(*store_, *mru_);
-    window_->SetRecentDocumentsFile(Xbel());
-    window_->Initialize();
-    window_->show();
-  }
-  QString Xbel() { return QString::fromStdString(tmp_ / "share/recently-used.xbel"); }
   std::string MakeZip() {
     std::filesystem::create_directories(tmp_ / "src");
     std::ofstream(tmp_ / "src/a.txt") << "aaaa";
@@ -71,12 +55,6 @@ class WindowSettingsTest : public ::testing::Test {
       if (b->text() == text) return b;
     return nullptr;
   }
-
-  TempDir tmp_;
-  std::unique_ptr<platform::Registry> registry_;
-  std::unique_ptr<SettingsStore> store_;
-  std::unique_ptr<MruList> mru_;
-  std::unique_ptr<TfmMain> window_;
 };
 
 TEST_F(WindowSettingsTest, AppliedSettingsReachTheListFilterBarAndStacking) {
