@@ -14,7 +14,7 @@
 #include "app/app_settings.h"
 #include "engine/core/arc_type.h"
 #include "engine/core/date_time.h"
-#include "engine/core/zezav.h"
+#include "engine/core/directory_reader.h"
 
 namespace orvix {
 

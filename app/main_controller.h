@@ -14,7 +14,7 @@
 #include "app/main_actions.h"
 #include "app/main_ui.h"
 #include "app/mru_list.h"
-#include "engine/core/zezav.h"
+#include "engine/core/directory_reader.h"
 
 namespace orvix {
 

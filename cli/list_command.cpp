@@ -7,7 +7,7 @@
 #include "cli/cli.h"
 #include "engine/core/conversions.h"
 #include "engine/core/messages.h"
-#include "engine/core/zezav.h"
+#include "engine/core/directory_reader.h"
 
 namespace orvix::cli {
 namespace {

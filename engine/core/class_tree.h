@@ -2,8 +2,8 @@
 #pragma once
 
 #include "engine/core/events.h"
-#include "engine/core/zezav.h"
-#include "engine/core/zip_common.h"
+#include "engine/core/directory_reader.h"
+#include "engine/core/component_base.h"
 
 namespace orvix {
 

@@ -10,7 +10,7 @@
 #include "engine/core/mask.h"
 #include "engine/core/messages.h"
 #include "engine/core/method_names.h"
-#include "engine/core/zezav.h"
+#include "engine/core/directory_reader.h"
 #include "engine/zip/end_record_search.h"
 #include "engine/zip/zip_directory_walk.h"
 #include "platform/dos_time.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/zezav.h"
+#include "engine/core/directory_reader.h"
 #include "tests/support/shell.h"
 #include "tests/support/zip_builder.h"
 

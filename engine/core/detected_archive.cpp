@@ -1,4 +1,4 @@
-#include "engine/core/register_zezav.h"
+#include "engine/core/detected_archive.h"
 
 #include "engine/core/volume_names.h"
 #include "platform/file.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/date_time.h"
-#include "engine/core/zip_common.h"
+#include "engine/core/component_base.h"
 
 namespace orvix {
 

@@ -1,4 +1,4 @@
-#include "engine/core/zip_common.h"
+#include "engine/core/component_base.h"
 
 #include <algorithm>
 #include <cerrno>

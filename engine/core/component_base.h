@@ -16,7 +16,7 @@
 #include "engine/core/file_scan_types.h"
 #include "engine/core/method_names.h"
 #include "engine/core/options.h"
-#include "engine/core/register_zezav.h"
+#include "engine/core/detected_archive.h"
 
 namespace orvix {
 

@@ -1,6 +1,6 @@
 // The directory reader's run: what every archive type shares (the checks, the modes, the
 // selection, the totals). The header steps of each format live with the format.
-#include "engine/core/zezav.h"
+#include "engine/core/directory_reader.h"
 
 #include <cmath>
 
