@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/core/arc_type.h"
+#include "engine/core/format_table.h"
 
 namespace orvix {
 
@@ -32,13 +33,6 @@ constexpr bool IsValidArcType(TArcType t) {
 struct TComponentSlot {
   std::string_view name;
   bool built;
-};
-
-// How the extractor for a type is set up beyond its name.
-enum class TExtractorSetup : uint8_t {
-  kPlain,
-  kCopyCommentBuffer,        // JAR: the reader's ZIP comment buffer size
-  kCopyCommentAndDirectory,  // ZIP family: comment buffer and the directory position facts
 };
 
 struct TExtractorRoute {

@@ -1,5 +1,7 @@
 #include "app/archive_view.h"
 
+#include "engine/formats/format_list.h"
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -259,7 +261,7 @@ std::string TArchiveView::CellText(int row, TColumnId column) const {
     case TColumnId::Method:
       return strings_[r.method];
     case TColumnId::Attr:
-      return AttrString(arc_type_, r.host, r.attr, '-') + " (" + std::to_string(r.attr) + ")";
+      return AttrString(AllFormats().Type(arc_type_), r.host, r.attr, '-') + " (" + std::to_string(r.attr) + ")";
     case TColumnId::Folder:
       return r.name.substr(0, r.file_pos);
     case TColumnId::FileType:
@@ -306,8 +308,8 @@ int TArchiveView::Compare(const Row& a, const Row& b) const {
     case TColumnId::Method:
       return CompareTextNoCase(strings_[a.method], strings_[b.method]);
     case TColumnId::Attr:
-      return CompareTextNoCase(AttrString(arc_type_, a.host, a.attr, '-'),
-                               AttrString(arc_type_, b.host, b.attr, '-'));
+      return CompareTextNoCase(AttrString(AllFormats().Type(arc_type_), a.host, a.attr, '-'),
+                               AttrString(AllFormats().Type(arc_type_), b.host, b.attr, '-'));
     case TColumnId::Folder:
       return CompareTextNoCase(std::string_view(a.name).substr(0, a.file_pos),
                                std::string_view(b.name).substr(0, b.file_pos));

@@ -15,6 +15,7 @@
 #include "app/main_ui.h"
 #include "app/mru_list.h"
 #include "engine/core/directory_reader.h"
+#include "engine/formats/format_list.h"
 
 namespace orvix {
 
@@ -174,8 +175,8 @@ class TMainController {
   SettingsStore& store_;
   MruList& mru_;
   AppSettings settings_;
-  TZezAV dorZezAV_;
-  TZezAV dorTree_;
+  TZezAV dorZezAV_{AllFormats()};
+  TZezAV dorTree_{AllFormats()};
   TArchiveView view_;
   TActionStates actions_{};
 

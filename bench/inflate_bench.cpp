@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "bench/bench.h"
-#include "engine/zip/inflate.h"
+#include "engine/codecs/inflate.h"
 
 namespace orvix::bench {
+
+using namespace codecs;  // NOLINT
 namespace {
 
 using Bytes = std::vector<uint8_t>;

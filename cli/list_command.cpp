@@ -8,6 +8,7 @@
 #include "engine/core/conversions.h"
 #include "engine/core/messages.h"
 #include "engine/core/directory_reader.h"
+#include "engine/formats/format_list.h"
 
 namespace orvix::cli {
 namespace {
@@ -76,7 +77,7 @@ int RunList(const std::vector<std::string>& args, Io io) {
   }
   const std::string archive = rest.front();
 
-  TZezAV reader;
+  TZezAV reader(AllFormats());
   bool failed = false;
   bool warned = false;
   reader.OnError = [&](TComponent&, const std::string& file, const std::string& extended, const std::string&,
@@ -118,7 +119,7 @@ int RunList(const std::vector<std::string>& args, Io io) {
   }
   reader.OnRead = [&](TComponent&, int64_t, int) {
     const TEntryInfo& e = reader.Entry();
-    const std::string attributes = AttrString(type, e.version_made_by >> 8, e.external_attr, '-');
+    const std::string attributes = AttrString(AllFormats().Type(type), e.version_made_by >> 8, e.external_attr, '-');
     std::string name = Printable(e.name);
     if (e.is_directory && (name.empty() || name.back() != '/')) name += '/';
     if (porcelain) {

@@ -5,7 +5,8 @@
 #include <string_view>
 
 #include "cli/cli.h"
-#include "engine/core/arc_type_detector.h"
+#include "engine/core/type_detection.h"
+#include "engine/formats/format_list.h"
 #include "engine/core/messages.h"
 #include "platform/file.h"
 
@@ -48,7 +49,7 @@ int RunType(const std::vector<std::string>& args, Io io) {
       io.err << "orvix-cli: " << path << ": " << MessageText(code) << " (" << std::strerror(error) << ")\n";
       status = kExitFailure;
     }
-    ArchiveLocation loc = DetectArchiveFile(path, services);
+    ArchiveLocation loc = DetectArchiveFile(path, services, AllFormats());
     if (porcelain) {
       io.out << path << '\t' << ArcTypeMemberName(loc.type) << '\t' << loc.offset_start << '\n';
     } else if (InvalidArcTypes.Contains(loc.type)) {

@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/arc_type_detector.h"
+#include "engine/core/type_detection.h"
+#include "engine/formats/format_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   orvix::MemorySource source({data, size});
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return std::optional<orvix::DriveFacts>(orvix::DriveFacts{});
   };
   for (const char* name : {"input.bin", "input.jar"}) {
-    orvix::ArchiveLocation loc = orvix::DetectArchive(source, name, services);
+    orvix::ArchiveLocation loc = orvix::DetectArchive(source, name, services, orvix::AllFormats());
     if (loc.offset_start > static_cast<int64_t>(size) && !orvix::InvalidArcTypes.Contains(loc.type))
       __builtin_trap();
   }

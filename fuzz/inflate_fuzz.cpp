@@ -9,7 +9,7 @@
 
 #include "engine/core/memory_stream32.h"
 #include "engine/zip/decompress_stream.h"
-#include "engine/zip/inflate.h"
+#include "engine/codecs/inflate.h"
 
 namespace {
 
@@ -20,6 +20,7 @@ constexpr size_t kMaxOutput = 8 << 20;
 // end before the data does, read in pieces, then once more from the start.
 void DecodeAsEntry(uint8_t control, const uint8_t* comp, size_t comp_size) {
   using namespace orvix;
+  using namespace orvix::codecs;
   const uint16_t methods[] = {kMethodStored, kMethodDeflate, kMethodDeflate64};
   std::optional<ZipKeys> keys;
   if (control & 0x40) {
@@ -43,6 +44,7 @@ void DecodeAsEntry(uint8_t control, const uint8_t* comp, size_t comp_size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace orvix;
+  using namespace orvix::codecs;
   if (size == 0) return 0;
   const uint8_t control = data[0];
   const uint8_t* comp = data + 1;

@@ -314,7 +314,7 @@ TEST_F(MainControllerTest, MissingAndDamagedFilesSayWhyAndLeaveTheWindowUsable) 
 }
 
 TEST_F(MainControllerTest, SharedErrorAndPasswordEvents) {
-  TZezAV other;
+  TZezAV other(AllFormats());
   controller_->WireComponent(other, "tunzip");
   other.SetArchiveFile(MakeSampleZip());
   other.OnError(other, "Docs/Report.TXT", "inflate", "0", 25151);
@@ -344,7 +344,7 @@ TEST_F(MainControllerTest, SharedErrorAndPasswordEvents) {
 }
 
 TEST_F(MainControllerTest, CancelReachesOnlyTheRunningOperation) {
-  TZezAV earlier, running;
+  TZezAV earlier(AllFormats()), running(AllFormats());
   controller_->StartProgress(earlier);
   controller_->EndProgress();
   controller_->StartProgress(running);

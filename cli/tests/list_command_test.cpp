@@ -17,15 +17,30 @@ using testing::TempDir;
 
 const std::string kCli = ORVIX_CLI_PATH;
 
+// Packed sizes count what encryption adds, as the archive stores them; our listing leaves it out:
+// the 12-byte header of the traditional cipher, or WinZip AES's salt (8, 12 or 16 bytes by key
+// strength), password check value (2) and MAC (10).
+constexpr const char* kPackedShown = R"PY(
+def PackedShown(i):
+    overhead = 12 if i.flag_bits & 1 else 0
+    x = i.extra
+    while overhead and i.compress_type == 99 and len(x) >= 4:
+        tag, size = int.from_bytes(x[0:2], "little"), int.from_bytes(x[2:4], "little")
+        if tag == 0x9901 and size >= 7 and x[6:8] == b"AE" and x[8] in (1, 2, 3):
+            overhead = 4 + 4 * x[8] + 2 + 10
+            break
+        x = x[4 + size:]
+    return i.compress_size - (overhead if i.compress_size >= overhead else 0)
+)PY";
+
 // One line per entry: name, size, packed size, CRC (8 hex digits), as Python's zipfile reads them.
-// Packed sizes count the encryption header, as the archive stores it; our listing leaves it out.
-constexpr const char* kOracle = R"PY(
+const std::string kOracle = std::string(kPackedShown) + R"PY(
 import sys, zipfile
 with zipfile.ZipFile(sys.argv[1]) as z:
     for i in z.infolist():
         if i.is_dir():
             continue
-        packed = i.compress_size - (12 if i.flag_bits & 1 and i.compress_size >= 12 else 0)
+        packed = PackedShown(i)
         print("%s\t%d\t%d\t%08X" % (i.filename, i.file_size, packed, i.CRC))
 )PY";
 
@@ -141,7 +156,7 @@ TEST(ListCommand, CorpusAgreesWithTheOracle) {
 
   // One oracle process for all files (the interpreter starts slowly): a "=== path" line before
   // each listing, "=== path !" for a file it cannot read.
-  testing::WriteFile(dir / "oracle_all.py", std::string(R"PY(
+  testing::WriteFile(dir / "oracle_all.py", std::string(kPackedShown) + std::string(R"PY(
 import sys, zipfile
 # Names in other character sets are read by other rules here (the Unicode path field, UTF-8
 # detection, the separators of DOS hosts): only ASCII names are compared.
@@ -167,7 +182,7 @@ for path in sys.argv[1:]:
             for i in z.infolist():
                 if i.is_dir() or i.external_attr & 0x10:
                     continue
-                packed = i.compress_size - (12 if i.flag_bits & 1 and i.compress_size >= 12 else 0)
+                packed = PackedShown(i)
                 rows.append("%s\t%d\t%d\t%08X" % (Comparable(UnicodePath(i)), i.file_size, packed, i.CRC))
         print("=== " + path)
         for r in rows:

@@ -57,6 +57,7 @@ class TArcTypeSet {
     for (TArcType t : members) bits_ |= uint64_t{1} << t;
   }
   constexpr bool Contains(TArcType t) const { return (bits_ >> t) & 1; }
+  constexpr void Add(TArcType t) { bits_ |= uint64_t{1} << t; }
   constexpr bool operator==(const TArcTypeSet&) const = default;
 
  private:
@@ -64,11 +65,6 @@ class TArcTypeSet {
 };
 
 inline constexpr TArcTypeSet InvalidArcTypes{atNA, atUnsupported, atFileOpenErr, atUnknown};
-inline constexpr TArcTypeSet ZipArcTypes{atJar, atJarExe, atZip, atZipExe};
-inline constexpr TArcTypeSet ExternalLibArcTypes{atAce, atAceExe, atCab, atCabExe, atRar, atRarExe};
-inline constexpr TArcTypeSet CryptArcTypes{atBh, atBhExe, atJar, atJarExe, atZip, atZipExe, atZipDS, atZipMV};
-// Every ZIP-family type, as the method-name table and the ZIP readers use it.
-inline constexpr TArcTypeSet ZipFamilyArcTypes{atJar, atJarExe, atZip, atZipExe, atZipDS, atZipMV};
 
 // The display name shown in totals lines: ten characters padded with blanks, with two
 // quirks stored data rely on (atNA has 11 characters, atMsGZ ends with a tab).

@@ -10,7 +10,7 @@ namespace orvix {
 // Base of every writer.
 class TCompBase : public TZipCommon {
  public:
-  TCompBase() {
+  explicit TCompBase(const TFormatTable& formats) : TZipCommon(formats) {
     SetRecurseDirs(true);
     SetCompressionMethod(cmTempFile);
     SetDeflateType(dtDeflateN);
@@ -21,7 +21,7 @@ class TCompBase : public TZipCommon {
 // Base of every extractor.
 class TUnBase : public TZipCommon {
  public:
-  TUnBase() {
+  explicit TUnBase(const TFormatTable& formats) : TZipCommon(formats) {
     SetRecurseDirs(true);
     SetRestoreFileAttr(true);
   }

@@ -36,7 +36,7 @@ class TimerPause {
 
 }  // namespace
 
-TZipCommon::TZipCommon() = default;
+TZipCommon::TZipCommon(const TFormatTable& formats) : TRegisterZezAV(formats) {}
 
 void TZipCommon::SetZipCmntBufSize(int v) {
   zip_cmnt_buf_size_ = std::clamp(v, 2000, 32767);

@@ -14,7 +14,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/events.h"
 #include "engine/core/file_scan_types.h"
-#include "engine/core/method_names.h"
+#include "engine/core/format_table.h"
 #include "engine/core/options.h"
 #include "engine/core/detected_archive.h"
 
@@ -41,7 +41,7 @@ struct TRunCounters {
 
 class TZipCommon : public TRegisterZezAV {
  public:
-  TZipCommon();
+  explicit TZipCommon(const TFormatTable& formats);
 
   // ---- Published properties (defaults as the constructors set them) ----
   bool TranslateOemChar() const { return translate_oem_char_; }
@@ -126,7 +126,7 @@ class TZipCommon : public TRegisterZezAV {
   // ---- Display ----
   std::string_view GetArcTypeName() const { return orvix::GetArcTypeName(ArcType()); }
   std::string GetMethodName(int method, const MethodNameFacts& facts = {}) const {
-    return orvix::GetMethodName(ArcType(), method, facts);
+    return Formats().MethodName(ArcType(), method, facts);
   }
 
   // A new empty file named "dor..." in dir (or in the system's temporary folder when dir is

@@ -206,11 +206,10 @@ std::string AttrString10(uint16_t mode, char fill) {
   return s;
 }
 
-std::string AttrString(TArcType type, int host_os, uint32_t attributes, char fill) {
-  static constexpr TArcTypeSet kUnixModeTypes{atRar, atRarExe, atAce, atAceExe};
+std::string AttrString(const TArcTypeRow& type, int host_os, uint32_t attributes, char fill) {
   constexpr int kHostUnix = 3;
-  if (InvalidArcTypes.Contains(type)) return {};
-  if (kUnixModeTypes.Contains(type) && host_os == kHostUnix) {
+  if (InvalidArcTypes.Contains(type.type)) return {};
+  if (type.unix_mode_attributes && host_os == kHostUnix) {
     return AttrString10(static_cast<uint16_t>(attributes), fill);
   }
   return AttrString5(attributes, fill);

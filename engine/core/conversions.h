@@ -8,6 +8,7 @@
 
 #include "engine/core/arc_type.h"
 #include "engine/core/date_time.h"
+#include "engine/core/format_table.h"
 
 namespace orvix {
 
@@ -85,8 +86,9 @@ std::string AttrString5(uint32_t attributes, char fill);
 // set-user-id and set-group-id bits shown as "s"/"S" in the execute positions.
 std::string AttrString10(uint16_t mode, char fill);
 
-// The attribute column of an entry: the ten-character form for RAR and ACE entries made on Unix
-// (host system 3), the five-character form otherwise, empty when there is no archive.
-std::string AttrString(TArcType type, int host_os, uint32_t attributes, char fill);
+// The attribute column of an entry: the ten-character form where the type's entries made on
+// Unix (host system 3) carry a mode (RAR, ACE), the five-character form otherwise, empty when
+// there is no archive.
+std::string AttrString(const TArcTypeRow& type, int host_os, uint32_t attributes, char fill);
 
 }  // namespace orvix

@@ -1,11 +1,13 @@
 #include "engine/core/detected_archive.h"
 
-#include "engine/core/volume_names.h"
+#include "engine/core/format_table.h"
+#include "engine/core/type_detection.h"
 #include "platform/file.h"
 
 namespace orvix {
 
-TRegisterZezAV::TRegisterZezAV() : services_(DefaultDetectorServices()) {}
+TRegisterZezAV::TRegisterZezAV(const TFormatTable& formats)
+    : formats_(formats), services_(DefaultDetectorServices()) {}
 
 void TRegisterZezAV::SetArchiveFile(const std::string& path) {
   if (path.empty() || !platform::StatPath(path)) {
@@ -16,7 +18,7 @@ void TRegisterZezAV::SetArchiveFile(const std::string& path) {
   archive_file_ = path;
   DetectArcType(path);
   if (!InvalidArcTypes.Contains(ArcType())) {
-    VolumePosition v = VolumeOf(path, ArcType());
+    VolumePosition v = VolumeOf(path, formats_.Type(ArcType()).volumes);
     volume_number_ = v.number;
     volume_letter_ = v.letter;
   }
@@ -27,7 +29,7 @@ TArcType TRegisterZezAV::DetectArcType(const std::string& path) {
     ClearLocation();
     return atNA;
   }
-  location_ = DetectArchiveFile(path, services_);
+  location_ = DetectArchiveFile(path, services_, formats_);
   return location_.type;
 }
 

@@ -5,15 +5,20 @@
 #include <string>
 
 #include "engine/core/arc_type.h"
-#include "engine/core/arc_type_detector.h"
+#include "engine/core/archive_location.h"
 #include "engine/core/component.h"
 #include "engine/core/header_type_state.h"
 
 namespace orvix {
 
+class TFormatTable;
+
 class TRegisterZezAV : public TComponent {
  public:
-  TRegisterZezAV();
+  // formats: the table the component detects types with and finds the families in.
+  explicit TRegisterZezAV(const TFormatTable& formats);
+
+  const TFormatTable& Formats() const { return formats_; }
 
   const std::string& ArchiveFile() const { return archive_file_; }
   // A reading component detects the type of the file it is given: a missing file leaves the
@@ -34,7 +39,7 @@ class TRegisterZezAV : public TComponent {
   // Bytes in front of ZIP data whose directory offsets count from the data, not from the file
   // (0 when they count from the file's start).
   int64_t SfxPrefixSize() const { return location_.sfx_prefix_size; }
-  // Everything detection found, with the end record and the first central and local headers.
+  // Everything detection found, with the family's own findings (the ZIP end record, ...).
   const ArchiveLocation& Location() const { return location_; }
 
   // The current volume of a multi-volume archive and the letter further volume names are built with.
@@ -58,6 +63,7 @@ class TRegisterZezAV : public TComponent {
   void ClearLocation() { location_ = ArchiveLocation{}; }
 
  private:
+  const TFormatTable& formats_;
   std::string archive_file_;
   ArchiveLocation location_;
   int volume_number_ = 0;

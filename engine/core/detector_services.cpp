@@ -1,6 +1,6 @@
 // The detector's services in the running system: the platform's drive query and its reader for
 // the string resources of PE executables.
-#include "engine/core/arc_type_detector.h"
+#include "engine/core/archive_location.h"
 #include "platform/drive_info.h"
 #include "platform/pe_resources.h"
 

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "engine/core/errors.h"
+#include "engine/core/format_table.h"
+#include "engine/core/list_run.h"
 #include "engine/core/messages.h"
 #include "platform/file.h"
 
@@ -16,7 +18,60 @@ uint8_t Ratio(int64_t unpacked, int64_t packed) {
   return static_cast<uint8_t>(std::nearbyint(ratio));  // the default rounding: a half to the even side
 }
 
-TZezAV::TZezAV() {
+// The reader as its families' list steps see it.
+class ReaderListRun final : public TListRun {
+ public:
+  explicit ReaderListRun(TZezAV& reader) : r_(reader) {}
+
+  const std::string& ArchiveFile() const override { return r_.ArchiveFile(); }
+  TArcType ArcType() const override { return r_.ArcType(); }
+  const ArchiveLocation& Location() const override { return r_.Location(); }
+  const DetectorServices& Services() const override { return r_.DetectorServicesInUse(); }
+  void SetArcType(TArcType type) override { r_.SetArcType(type); }
+  void SetOffsetStart(int64_t offset) override { r_.SetOffsetStart(offset); }
+  void SetHeaderTypeState(THeaderTypeState state) override { r_.SetHeaderTypeState(state); }
+  bool TranslateOemChar() const override { return r_.TranslateOemChar(); }
+  bool ShowEmptyDirs() const override { return r_.ShowEmptyDirs(); }
+  bool Cancelled() const override { return r_.Cancel(); }
+  void Cancel() override { r_.SetCancel(true); }
+
+  bool Selected(const std::string& name, TSelectionRule rule) override {
+    return rule == TSelectionRule::kFull ? r_.selector_->Select(name) : r_.selector_->SelectSimple(name);
+  }
+  void HeaderRead(const std::string& name) override {
+    if (r_.OnReadFile) r_.OnReadFile(r_, name);
+  }
+  TEntryInfo& Entry() override { return r_.entry_; }
+  void ReportEntry(int64_t offset) override { r_.ReportEntry(offset); }
+  void Error(const std::string& file, const std::string& extended, int code) override {
+    r_.ReportError(file, extended, code);
+  }
+
+  bool AskWalkDamagedDirectory(THeaderTypeState found) override {
+    if (!r_.OnCorruptZipHeader) {
+      r_.ReportError(r_.ArchiveFile(), "OnCorruptZipHeader", kMsgRequiredEventNotAssigned);
+      return true;
+    }
+    bool cancel = true;
+    r_.OnCorruptZipHeader(r_, found, cancel);
+    return !cancel;
+  }
+  bool AskLastDisk() override {
+    if (!r_.OnGetZipLastDisk) {
+      r_.ReportError(r_.ArchiveFile(), "OnGetZipLastDisk", kMsgRequiredEventNotAssigned);
+      return false;
+    }
+    bool cancel = true;
+    r_.OnGetZipLastDisk(r_, cancel);
+    if (cancel) r_.SetCancel(true);
+    return !cancel;
+  }
+
+ private:
+  TZezAV& r_;
+};
+
+TZezAV::TZezAV(const TFormatTable& formats) : TZipCommon(formats) {
   SetZipCmntBufSize(32000);
   SetShowEmptyDirs(false);
   SetRecurseDirs(true);
@@ -85,10 +140,17 @@ void TZezAV::ListArchive() {
     RaiseError<E_RAISE>(ArchiveFile(), kMsgFileNotFound);
   if (mode_ == Mode::kNormal) RequireEvent(OnRead, "OnRead");
 
-  if (ZipFamilyArcTypes.Contains(ArcType())) {
-    ListZip();
+  // What detection found is reused unless the file changed size since (another program
+  // rewrote it): then it is detected again.
+  if (auto info = platform::StatPath(ArchiveFile()); info && info->size != ArchiveSize()) DetectArcType();
+
+  const TFormatRow* family = Formats().Family(ArcType());
+  if (family && family->list) {
+    selector_.emplace(FileSpec(), ExcludeSpec(), RecurseDirs());
+    ReaderListRun run(*this);
+    family->list(run);
   } else if (!InvalidArcTypes.Contains(ArcType())) {
-    // Listing of the other formats arrives with their readers.
+    // A family whose headers cannot be listed yet.
     ReportError(ArchiveFile(), "", kMsgInvalidArchiveType);
   }
 

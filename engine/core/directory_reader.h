@@ -5,37 +5,18 @@
 
 #include <cstdint>
 #include <string>
+#include <optional>
 #include <vector>
 
-#include "engine/core/date_time.h"
 #include "engine/core/component_base.h"
+#include "engine/core/entry_info.h"
+#include "engine/core/mask.h"
 
 namespace orvix {
 
-// What the reader knows about the entry in hand; valid inside OnRead and OnReadFile.
-struct TEntryInfo {
-  std::string name;         // internal form: UTF-8, "/" separators; a directory keeps its trailing "/"
-  TDateTime date;           // local time
-  int64_t packed_size = 0;  // for an encrypted ZIP entry without its 12-byte encryption header
-  int64_t unpacked_size = 0;
-  uint32_t crc = 0;
-  bool encrypted = false;
-  uint16_t method = 0;
-  std::string method_name;  // empty for directories and volume labels
-  uint8_t ratio = 0;
-  uint32_t external_attr = 0;
-  uint16_t internal_attr = 0;
-  uint16_t version_made_by = 0;  // high byte: the host system
-  uint16_t version_needed = 0;
-  uint16_t flags = 0;       // the format's general-purpose flags
-  std::string comment;      // at most 32767 bytes
-  std::string volume_name;  // the file (or spanned disk) that holds the entry
-  bool is_directory = false;
-};
-
 class TZezAV : public TZipCommon {
  public:
-  TZezAV();
+  explicit TZezAV(const TFormatTable& formats);
 
   // The run. False when an exception ended it (no archive, no OnRead handler); true otherwise,
   // also when the archive could not be opened or a volume request was refused.
@@ -73,11 +54,13 @@ class TZezAV : public TZipCommon {
 
   bool RunInMode(Mode mode, std::vector<std::string>* names);
   void ListArchive();
-  void ListZip();
-  // Reports the entry in entry_ when it is selected; the position is its header's.
+
+  // Reports the entry in entry_ (already selected); offset is its header's position.
   void ReportEntry(int64_t offset);
+  friend class ReaderListRun;
 
   TEntryInfo entry_;
+  std::optional<TEntrySelector> selector_;
   Mode mode_ = Mode::kNormal;
   std::vector<std::string>* names_ = nullptr;
   int64_t total_unpacked_ = 0;

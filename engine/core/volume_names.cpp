@@ -8,57 +8,12 @@ namespace {
 
 constexpr std::size_t kMaxVolumeDigits = 9;
 
-bool IsRar(TArcType t) {
-  return t == atRar || t == atRarExe;
-}
-bool IsArj(TArcType t) {
-  return t == atArj || t == atArjExe;
-}
-
 // The position of the last "." that belongs to the file name (not to a folder), or npos.
 std::size_t ExtensionDot(const std::string& name) {
   std::size_t dot = name.rfind('.');
   std::size_t slash = name.rfind('/');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string::npos;
   return dot;
-}
-
-char StartLetter(TArcType type) {
-  switch (type) {
-    case atAce:
-    case atAceExe:
-      return 'C';
-    case atArj:
-    case atArjExe:
-      return 'a';
-    case atJar:
-    case atJarExe:
-      return 'j';
-    case atRar:
-    case atRarExe:
-      return 'q';
-    default:
-      return 0;
-  }
-}
-
-std::string DefaultExtension(TArcType type) {
-  switch (type) {
-    case atAce:
-    case atAceExe:
-      return "Ace";
-    case atArj:
-    case atArjExe:
-      return "Arj";
-    case atJar:
-    case atJarExe:
-      return "Jar";
-    case atRar:
-    case atRarExe:
-      return "Rar";
-    default:
-      return "Zip";
-  }
 }
 
 bool EqualsNoCase(const std::string& a, const char* b) {
@@ -70,11 +25,11 @@ bool EqualsNoCase(const std::string& a, const char* b) {
 
 }  // namespace
 
-VolumePosition VolumeOf(const std::string& path, TArcType type) {
+VolumePosition VolumeOf(const std::string& path, const TVolumeNaming& naming) {
   VolumePosition v;
-  v.letter = StartLetter(type);
+  v.letter = naming.letter;
   std::size_t dot = ExtensionDot(path);
-  std::string ext = dot == std::string::npos ? DefaultExtension(type) : path.substr(dot + 1);
+  std::string ext = dot == std::string::npos ? std::string(naming.default_extension) : path.substr(dot + 1);
 
   std::size_t digits = 0;
   while (digits < ext.size() && std::isdigit(static_cast<unsigned char>(ext[ext.size() - 1 - digits])))
@@ -85,19 +40,19 @@ VolumePosition VolumeOf(const std::string& path, TArcType type) {
     if (v.letter != 0) v.letter = ext[0];
   }
   if (number == -1) {
-    v.number = IsArj(type) ? 1 : 0;
+    v.number = naming.first_number;
   } else {
     v.number = number + 1;
   }
   return v;
 }
 
-std::string VolumeFileName(const std::string& name, int n, TArcType type, char& letter) {
+std::string VolumeFileName(const std::string& name, int n, const TVolumeNaming& naming, char& letter) {
   if (n < 0) return {};
   std::size_t dot = ExtensionDot(name);
   const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
 
-  if (IsRar(type)) {
+  if (naming.part_names) {
     // Newer naming: "name.partN.rar", the number as wide as in the given name.
     std::size_t part_dot = ExtensionDot(base);
     if (part_dot != std::string::npos) {

@@ -9,6 +9,8 @@
 #include "engine/core/errors.h"
 
 namespace orvix {
+
+using namespace codecs;  // NOLINT: the stream drives the shared inflate decoder
 namespace {
 
 // The decoder's windows are 32-bit; one call never asks for more than this.

@@ -9,7 +9,7 @@
 #include "engine/core/crc.h"
 #include "engine/core/custom_stream.h"
 #include "engine/core/messages.h"
-#include "engine/zip/inflate.h"
+#include "engine/codecs/inflate.h"
 #include "engine/zip/zip_crypto.h"
 
 namespace orvix {
@@ -84,13 +84,13 @@ class TDecompressStream : public TCustomStream {
   const int64_t data_start_;
   const std::optional<ZipKeys> saved_keys_;
   std::optional<ZipKeys> keys_;
-  InflateStream z_;
+  codecs::InflateStream z_;
   TCrcAccumulator crc_{TCrcKind::Crc32};
   int64_t fed_ = 0;  // compressed bytes read from the archive
   int64_t total_out_ = 0;
   bool archive_short_ = false;
   bool ended_ = false;
-  int status_ = kInflateOk;
+  int status_ = codecs::kInflateOk;
 };
 
 }  // namespace orvix

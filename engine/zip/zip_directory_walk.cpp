@@ -1,10 +1,10 @@
 #include "engine/zip/zip_directory_walk.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
+
+#include "engine/core/crc.h"
 
 namespace orvix::zip {
 namespace {
@@ -31,9 +31,7 @@ std::string UnicodePathField(std::span<const uint8_t> extra, std::string_view he
   std::string path;
   ForEachExtraBlock(extra, [&](uint16_t id, std::span<const uint8_t> data) {
     if (id != kUnicodePathBlockId || data.size() < 5 || data[0] != 1) return true;
-    uLong crc =
-        crc32(0L, reinterpret_cast<const Bytef*>(header_name.data()), static_cast<uInt>(header_name.size()));
-    if (static_cast<uint32_t>(crc) == Le32(data.data() + 1))
+    if (Crc32(header_name.data(), header_name.size()) == Le32(data.data() + 1))
       path.assign(reinterpret_cast<const char*>(data.data() + 5), data.size() - 5);
     return false;
   });

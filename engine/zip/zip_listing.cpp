@@ -1,22 +1,23 @@
-// The directory reader's ZIP step: the central directory when there is one, else the local
-// headers, each entry turned into the reader's current-entry properties.
+#include "engine/zip/zip_listing.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 
-#include "engine/core/arc_type_detector.h"
 #include "engine/core/conversions.h"
-#include "engine/core/file_source.h"
-#include "engine/core/mask.h"
-#include "engine/core/messages.h"
-#include "engine/core/method_names.h"
 #include "engine/core/directory_reader.h"
+#include "engine/core/file_source.h"
+#include "engine/core/list_run.h"
+#include "engine/core/messages.h"
 #include "engine/zip/end_record_search.h"
+#include "engine/zip/zip_detection.h"
 #include "engine/zip/zip_directory_walk.h"
+#include "engine/zip/zip_facts.h"
+#include "engine/zip/zip_method_names.h"
 #include "platform/dos_time.h"
 #include "platform/file.h"
 
-namespace orvix {
+namespace orvix::zip {
 namespace {
 
 constexpr uint32_t kDosDirectory = 0x10;
@@ -41,7 +42,7 @@ TDateTime DosToDateTime(uint32_t dos) {
           static_cast<uint8_t>(f.second)};
 }
 
-std::string EntryNameOf(const zip::ZipEntryRecord& r, bool translate_oem) {
+std::string EntryNameOf(const ZipEntryRecord& r, bool translate_oem) {
   const uint8_t host = r.from_central ? r.header.HostSystem() : 0;
   if (!r.unicode_path.empty())
     return StoredNameToInternal(r.unicode_path, {TNameCharset::kUtf8, DosOriginHost(host)}, false);
@@ -55,7 +56,7 @@ std::string EntryNameOf(const zip::ZipEntryRecord& r, bool translate_oem) {
   return StoredNameToInternal(r.name, origin, translate_oem);
 }
 
-bool IsDirectory(const zip::ZipEntryRecord& r, const std::string& name) {
+bool IsDirectory(const ZipEntryRecord& r, const std::string& name) {
   if (r.header.external_attributes & kDosDirectory) return true;
   if (!name.empty() && name.back() == '/') return true;
   return r.from_central && r.header.HostSystem() == kHostUnix &&
@@ -74,91 +75,90 @@ std::string SplitVolumeName(const std::string& archive, uint32_t disk, uint32_t 
   return base + ext;
 }
 
+// Where the walk starts: what detection found, unless it kept nothing (a stub probe matched).
+ZipLocation WhereDetected(TListRun& run, const RandomAccessSource& source) {
+  if (const ZipFacts* facts = run.Location().FactsAs<ZipFacts>()) return facts->where;
+  return FindEndOfCentral(source);
+}
+
+// Packed size as the lists show it: without what encryption adds in front of and behind the data.
+int64_t PackedSizeShown(const ZipEntryRecord& r) {
+  int64_t packed = static_cast<int64_t>(std::min<uint64_t>(r.compressed_size, INT64_MAX));
+  if (!r.Encrypted()) return packed;
+  const int overhead = r.header.method == kMethodAes && r.extras.aes.present ? r.extras.aes.Overhead() : 12;
+  return packed >= overhead ? packed - overhead : packed;
+}
+
 }  // namespace
 
-void TZezAV::ListZip() {
+void ListZip(TListRun& run) {
   // A ZIP on a removable disk labelled as a spanned set is read disk by disk.
-  if (ArcType() == atZip && !HeaderTypeState().Contains(htCentral) &&
-      SpannedDiskType(ArchiveFile(), DetectorServicesInUse()) == atZipDS) {
-    SetArcType(atZipDS);
+  if (run.ArcType() == atZip && !run.Location().header_state.Contains(htCentral) &&
+      SpannedDiskType(run.ArchiveFile(), run.Services()) == atZipDS) {
+    run.SetArcType(atZipDS);
   }
 
-  platform::File file = platform::File::OpenRead(ArchiveFile());
+  platform::File file = platform::File::OpenRead(run.ArchiveFile());
   if (!file.IsOpen()) {
-    ReportError(ArchiveFile(), "", kMsgErrorOpeningFile);
+    run.Error(run.ArchiveFile(), "", kMsgErrorOpeningFile);
     return;
   }
   auto source = std::make_unique<FileSource>(file);
-  zip::ZipLocation where = zip::FindEndOfCentral(*source, DetectorServicesInUse().scramble_keys);
+  ZipLocation where = WhereDetected(run, *source);
 
-  const TArcType type = ArcType();
+  const TArcType type = run.ArcType();
   const bool multi_volume = type == atZipDS || type == atZipMV;
   if (type == atZipDS) {
     // Only the last disk holds the directory; ask for it until it is in the drive.
     while (!where.state.Contains(htEnding)) {
-      if (!OnGetZipLastDisk) {
-        ReportError(ArchiveFile(), "OnGetZipLastDisk", kMsgRequiredEventNotAssigned);
-        return;
-      }
-      bool cancel = true;
-      OnGetZipLastDisk(*this, cancel);
-      if (cancel) {
-        SetCancel(true);
-        return;
-      }
-      file = platform::File::OpenRead(ArchiveFile());
+      if (!run.AskLastDisk()) return;
+      file = platform::File::OpenRead(run.ArchiveFile());
       if (!file.IsOpen()) {
-        ReportError(ArchiveFile(), "", kMsgErrorOpeningFile);
+        run.Error(run.ArchiveFile(), "", kMsgErrorOpeningFile);
         return;
       }
       source = std::make_unique<FileSource>(file);
-      where = zip::FindEndOfCentral(*source, DetectorServicesInUse().scramble_keys);
+      where = FindEndOfCentral(*source);
     }
   }
-  SetHeaderTypeState(where.state);
+  run.SetHeaderTypeState(where.state);
 
-  if (!multi_volume && (!where.state.Contains(htCentral) || !where.state.Contains(htEnding))) {
-    // A damaged directory: the application decides whether the local headers are worth walking.
-    if (OnCorruptZipHeader) {
-      bool cancel = true;
-      OnCorruptZipHeader(*this, where.state, cancel);
-      if (cancel) return;
-    } else {
-      ReportError(ArchiveFile(), "OnCorruptZipHeader", kMsgRequiredEventNotAssigned);
-    }
+  // A damaged directory: the application decides whether the local headers are worth walking.
+  if (!multi_volume && (!where.state.Contains(htCentral) || !where.state.Contains(htEnding)) &&
+      !run.AskWalkDamagedDirectory(where.state)) {
+    return;
   }
 
   const bool central = where.state.Contains(htCentral);
+  // An archive without entries (the end record alone, perhaps with a comment): nothing to walk.
+  if (central && !where.first_central) return;
   int64_t start;
   if (central) {
     start = where.result;
   } else {
-    start = where.result > 0 ? where.result : std::max<int64_t>(OffsetStart(), 0);
+    start = where.result > 0 ? where.result : std::max<int64_t>(run.Location().offset_start, 0);
   }
-  SetOffsetStart(start);
-  const zip::EndRecordKind end_kind = where.end_record ? where.end_record->kind : zip::EndRecordKind::kPlain;
+  run.SetOffsetStart(start);
+  const EndRecordKind end_kind = where.end_record ? where.end_record->kind : EndRecordKind::kPlain;
   const uint32_t last_disk = where.end_record ? where.end_record->this_disk : 0;
   const bool local_verified = where.state.Contains(htLocal);
+  const TSelectionRule rule = central ? TSelectionRule::kFull : TSelectionRule::kSimple;
 
-  TEntrySelector selector(FileSpec(), ExcludeSpec(), RecurseDirs());
-  zip::ZipDirectoryWalker walker(*source, start, central, where.sfx_prefix_size, end_kind,
-                                 DetectorServicesInUse().scramble_keys);
-  zip::ZipEntryRecord r;
-  while (!Cancel() && walker.Next(r)) {
-    TEntryInfo& e = entry_;
-    e.name = EntryNameOf(r, TranslateOemChar());
+  ZipDirectoryWalker walker(*source, start, central, where.sfx_prefix_size, end_kind);
+  ZipEntryRecord r;
+  while (!run.Cancelled() && walker.Next(r)) {
+    TEntryInfo& e = run.Entry();
+    e.name = EntryNameOf(r, run.TranslateOemChar());
     e.is_directory = IsDirectory(r, e.name);
-    if (OnReadFile) OnReadFile(*this, e.name);
-    if (central && !local_verified && !multi_volume) ReportError(ArchiveFile(), e.name, kMsgBadFileHeader);
+    run.HeaderRead(e.name);
+    if (central && !local_verified && !multi_volume) run.Error(run.ArchiveFile(), e.name, kMsgBadFileHeader);
 
-    const bool selected = central ? selector.Select(e.name) : selector.SelectSimple(e.name);
-    if (!selected || (central && e.is_directory && !ShowEmptyDirs())) continue;
+    if (!run.Selected(e.name, rule) || (central && e.is_directory && !run.ShowEmptyDirs())) continue;
 
     e.date = DosToDateTime(r.header.DosDateTime());
     e.encrypted = r.Encrypted();
     e.unpacked_size = static_cast<int64_t>(std::min<uint64_t>(r.uncompressed_size, INT64_MAX));
-    e.packed_size = static_cast<int64_t>(std::min<uint64_t>(r.compressed_size, INT64_MAX));
-    if (e.encrypted && e.packed_size >= 12) e.packed_size -= 12;
+    e.packed_size = PackedSizeShown(r);
     e.crc = r.header.crc;
     e.method = r.header.method;
     e.flags = r.header.flags;
@@ -167,39 +167,36 @@ void TZezAV::ListZip() {
     e.version_made_by = r.header.version_made_by;
     e.version_needed = r.header.version_needed;
     e.comment = r.comment;
-    MethodNameFacts facts;
-    facts.flags = r.header.flags;
-    facts.external_attributes = r.header.external_attributes;
     e.method_name = (e.is_directory || (r.header.external_attributes & kDosVolumeLabel))
                         ? std::string()
-                        : GetMethodName(e.method, facts);
+                        : MethodNameOf(r);
     e.ratio = Ratio(e.unpacked_size, e.packed_size);
     if (type == atZipDS) {
       char label[32];
       std::snprintf(label, sizeof label, "PKBACK# %03u", r.disk + 1);
       e.volume_name = label;
     } else if (type == atZipMV) {
-      e.volume_name = SplitVolumeName(ArchiveFile(), r.disk, last_disk);
+      e.volume_name = SplitVolumeName(run.ArchiveFile(), r.disk, last_disk);
     } else {
-      e.volume_name = ArchiveFile();
+      e.volume_name = run.ArchiveFile();
     }
-    SetOffsetStart(r.header_position);
-    ReportEntry(r.local_header_position);
+    run.SetOffsetStart(r.header_position);
+    run.ReportEntry(r.local_header_position);
   }
 
   switch (walker.End()) {
-    case zip::WalkEnd::kBadFirstHeader:
-      ReportError(ArchiveFile(), "", kMsgBadFileHeader);
+    case WalkEnd::kBadFirstHeader:
+      run.Error(run.ArchiveFile(), "", kMsgBadFileHeader);
       break;
-    case zip::WalkEnd::kUnreadable:
-      ReportError(ArchiveFile(), "", kMsgHeaderNotFound);
+    case WalkEnd::kUnreadable:
+      run.Error(run.ArchiveFile(), "", kMsgHeaderNotFound);
       break;
-    case zip::WalkEnd::kTruncated:
-      ReportError(ArchiveFile(), "", kMsgUnexpectedEndOfFile);
+    case WalkEnd::kTruncated:
+      run.Error(run.ArchiveFile(), "", kMsgUnexpectedEndOfFile);
       break;
     default:
       break;
   }
 }
 
-}  // namespace orvix
+}  // namespace orvix::zip

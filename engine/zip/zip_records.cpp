@@ -149,6 +149,11 @@ ExtraFields ParseExtraField(std::span<const uint8_t> extra, bool central, uint32
       if (compressed32 == 0xFFFFFFFFu) take64(out.zip64.compressed_size);
       if (central && offset32 == 0xFFFFFFFFu) take64(out.zip64.local_header_offset);
       if (central && disk16 == 0xFFFF && at + 4 <= size) out.zip64.disk_start = Le32(data + at);
+    } else if (id == kAesBlockId && size >= 7 && data[2] == 'A' && data[3] == 'E') {
+      out.aes.present = true;
+      out.aes.vendor_version = Le16(data);
+      out.aes.strength = data[4];
+      out.aes.method = Le16(data + 5);
     }
     return true;
   });

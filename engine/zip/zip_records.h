@@ -33,6 +33,8 @@ inline constexpr std::size_t kZip64LocatorSize = 20;
 
 inline constexpr uint16_t kLargeSizeBlockId = 0x0064;
 inline constexpr uint16_t kZip64BlockId = 0x0001;
+inline constexpr uint16_t kAesBlockId = 0x9901;
+inline constexpr uint16_t kMethodAes = 99;  // WinZip AES: the real method is in the 0x9901 block
 
 // General-purpose flag bits.
 inline constexpr uint16_t kFlagEncrypted = 0x0001;
@@ -145,9 +147,22 @@ struct Zip64Block {
   std::optional<uint32_t> disk_start;
 };
 
+// The WinZip AES block (0x9901): the entry's real method and the key strength.
+struct AesBlock {
+  bool present = false;
+  uint16_t vendor_version = 0;  // 1: AE-1, 2: AE-2
+  uint8_t strength = 0;         // 1, 2, 3: 128, 192, 256 bits
+  uint16_t method = 0;          // the compression method inside the encryption
+
+  int KeyBits() const { return strength >= 1 && strength <= 3 ? 64 + 64 * strength : 0; }
+  // Bytes the encryption adds to the packed data: the salt, the password check value, the MAC.
+  int Overhead() const { return strength >= 1 && strength <= 3 ? 4 + 4 * strength + 2 + 10 : 0; }
+};
+
 struct ExtraFields {
   LargeSizeBlock large;
   Zip64Block zip64;
+  AesBlock aes;
 };
 
 // Calls fn(id, data) for each block of an extra field (a 2-byte ID, a 2-byte size, the data) until

@@ -203,7 +203,7 @@ TEST_F(MainWindowTest, DamagedFileShowsTheMessageAndTheWindowStaysUsable) {
 }
 
 TEST_F(MainWindowTest, ProgressCancelAndLastOutput) {
-  TZezAV running;
+  TZezAV running(AllFormats());
   window_->Controller().StartProgress(running);
   EXPECT_TRUE(window_->ProgressWindow()->isVisible());
   EXPECT_FALSE(window_->isEnabled());

@@ -20,11 +20,6 @@ TEST(ArcType, DisplayNamesKeepTheirStoredWidths) {
 TEST(ArcType, SetsHoldTheirMembersOnly) {
   EXPECT_TRUE(InvalidArcTypes.Contains(atUnknown));
   EXPECT_FALSE(InvalidArcTypes.Contains(atZip));
-  EXPECT_TRUE(ZipArcTypes.Contains(atJarExe));
-  EXPECT_FALSE(ZipArcTypes.Contains(atZipMV));
-  EXPECT_TRUE(CryptArcTypes.Contains(atZipDS));
-  EXPECT_TRUE(ExternalLibArcTypes.Contains(atRarExe));
-  EXPECT_FALSE(ExternalLibArcTypes.Contains(atArj));
 }
 
 }  // namespace

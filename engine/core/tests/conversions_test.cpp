@@ -125,11 +125,14 @@ TEST(AttrString, TenCharacterUnixForm) {
 }
 
 TEST(AttrString, FormFollowsTypeAndHost) {
-  EXPECT_EQ(AttrString(atRar, 3, 040755, '-'), "drwxr-xr-x");
-  EXPECT_EQ(AttrString(atAceExe, 3, 0100644, '-'), "-rw-r--r--");
-  EXPECT_EQ(AttrString(atRar, 2, 0x20, '-'), "a----");
-  EXPECT_EQ(AttrString(atZip, 3, 0x20, '-'), "a----");
-  EXPECT_EQ(AttrString(atUnknown, 3, 0x20, '-'), "");
+  constexpr TArcTypeRow kUnixModes{.type = atRar, .unix_mode_attributes = true};
+  constexpr TArcTypeRow kDosAttributes{.type = atZip};
+  constexpr TArcTypeRow kNoArchive{.type = atUnknown};
+  EXPECT_EQ(AttrString(kUnixModes, 3, 040755, '-'), "drwxr-xr-x");
+  EXPECT_EQ(AttrString(kUnixModes, 3, 0100644, '-'), "-rw-r--r--");
+  EXPECT_EQ(AttrString(kUnixModes, 2, 0x20, '-'), "a----");
+  EXPECT_EQ(AttrString(kDosAttributes, 3, 0x20, '-'), "a----");
+  EXPECT_EQ(AttrString(kNoArchive, 3, 0x20, '-'), "");
 }
 
 TEST(StoredNames, ReadingDecodesThenFindsSeparators) {

@@ -33,7 +33,8 @@ class SimulatedDrive : public ::testing::Test {
 
 TEST_F(SimulatedDrive, NoDiskAsksUntilOneIsInserted) {
   Describe("label=PKBACK# 002\nno_medium=1\n");
-  TUnBase c;
+  const TFormatTable no_formats({});
+  TUnBase c(no_formats);
   std::vector<int> codes;
   c.OnError = [&](TComponent&, const std::string&, const std::string&, const std::string&, int code) {
     codes.push_back(code);
@@ -66,7 +67,8 @@ TEST_F(SimulatedDrive, NoDiskAsksUntilOneIsInserted) {
 
 TEST_F(SimulatedDrive, WriteProtectionIsProbedOnlyWhenAsked) {
   Describe("read_only=1\n");
-  TCompBase c;
+  const TFormatTable no_formats({});
+  TCompBase c(no_formats);
   std::vector<int> codes;
   c.OnError = [&](TComponent&, const std::string&, const std::string&, const std::string&, int code) {
     codes.push_back(code);

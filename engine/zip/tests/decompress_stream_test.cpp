@@ -10,12 +10,14 @@
 
 #include "engine/core/errors.h"
 #include "engine/core/memory_stream32.h"
-#include "engine/zip/tests/inflate_test_support.h"
+#include "engine/codecs/tests/inflate_test_support.h"
 #include "engine/zip/zip_entry_data.h"
 #include "tests/support/shell.h"
 #include "tests/support/zip_builder.h"
 
 namespace orvix {
+
+using namespace codecs;  // NOLINT
 namespace {
 
 using Bytes = std::vector<uint8_t>;

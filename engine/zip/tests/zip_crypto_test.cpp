@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/zip/inflate.h"
-#include "engine/zip/tests/inflate_test_support.h"
+#include "engine/codecs/inflate.h"
+#include "engine/codecs/tests/inflate_test_support.h"
 
 namespace orvix {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace codecs;  // NOLINT
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kCrc = 0xCAFEBABE;

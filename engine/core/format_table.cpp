@@ -1,0 +1,55 @@
+#include "engine/core/format_table.h"
+
+#include <algorithm>
+
+namespace orvix {
+namespace {
+
+template <class Probe>
+void SortByRank(std::vector<const Probe*>& probes) {
+  std::stable_sort(probes.begin(), probes.end(), [](const Probe* a, const Probe* b) { return a->rank < b->rank; });
+}
+
+}  // namespace
+
+TFormatTable::TFormatTable(std::vector<const TFormatRow*> rows) : rows_(std::move(rows)) {
+  for (const TFormatRow* row : rows_) {
+    for (const TArcTypeRow& t : row->types) {
+      family_[t.type] = row;
+      type_[t.type] = &t;
+    }
+    static constexpr TDetectionProbes kNoProbes{};
+    const TDetectionProbes& d = row->detection ? *row->detection : kNoProbes;
+    for (const TSignatureRow& s : d.signatures) signatures_.push_back(&s);
+    for (const TStubProbe& s : d.stubs) stub_probes_.push_back(&s);
+    for (const TContentProbe& c : d.content) content_probes_.push_back(&c);
+    for (const TScanMatcher& m : d.scan) scan_[m.first_byte].push_back(&m);
+    if (d.leading_zero) leading_zero_probes_.push_back(d.leading_zero);
+    if (d.marker) markers_.push_back(*d.marker);
+    if (d.image_end_skip) image_end_skips_.push_back(d.image_end_skip);
+  }
+  SortByRank(signatures_);
+  SortByRank(stub_probes_);
+  SortByRank(content_probes_);
+}
+
+const TArcTypeRow& TFormatTable::Type(TArcType type) const {
+  static constexpr TArcTypeRow kNone{};
+  return type_[type] ? *type_[type] : kNone;
+}
+
+TArcTypeSet TFormatTable::TypesWith(TArcTypeUse use) const {
+  TArcTypeSet set;
+  for (const TArcTypeRow* t : type_) {
+    if (t && t->Uses(use)) set.Add(t->type);
+  }
+  return set;
+}
+
+std::string TFormatTable::MethodName(TArcType type, int method, const MethodNameFacts& facts) const {
+  const TFormatRow* family = Family(type);
+  if (!family || !family->method_name) return "Unsupported";
+  return family->method_name(type, method, facts);
+}
+
+}  // namespace orvix

@@ -1,0 +1,78 @@
+#include "engine/formats/lha/lha_format.h"
+
+namespace orvix::lha {
+namespace {
+
+// The method identifier "-lh5-" or "-lz5-": hyphen, l, h or z, a method character, hyphen.
+bool IsMethodId(ProbeBytes b, std::size_t pos) {
+  return pos + 5 <= b.size() && b[pos] == '-' && b[pos + 1] == 'l' && (b[pos + 2] == 'h' || b[pos + 2] == 'z') &&
+         b[pos + 4] == '-';
+}
+
+// The identifier sits at byte 2 of a header, behind its size and checksum bytes.
+TSignature Signature(ProbeBytes b, bool in_executable) {
+  if (IsMethodId(b, 2)) return {in_executable ? atLhaExe : atLha};
+  return {};
+}
+
+// Stubs that put the first header at 1945.
+bool StubProbe(TDetectContext& ctx) {
+  if (ctx.Size() <= 1949 || !IsMethodId(ctx.Probe(1947, 6), 0)) return false;
+  ctx.Found(atLhaExe, 1945);
+  return true;
+}
+
+// An archive behind a 128-byte header of zero bytes (as some transfer programs wrote them).
+bool BehindZeroHeader(TDetectContext& ctx, std::size_t zeros) {
+  if (ctx.Size() - static_cast<int64_t>(zeros) <= 132 || ctx.head.size() <= 131 || ctx.head[130] != '-' ||
+      ctx.head[131] != 'l') {
+    return false;
+  }
+  ctx.Found(atLha, 128);
+  return true;
+}
+
+bool ScanMethodId(const TScanView& v, TScanHit& hit) {
+  if (!IsMethodId(v.block, v.index) || v.position + 5 >= v.ctx.Size() || v.position - 2 < 0) return false;
+  hit = {TScanView::ByOffset(v.position - 2, atLha, atLhaExe), v.position - 2};
+  return true;
+}
+
+std::string MethodName(TArcType, int method, const MethodNameFacts&) {
+  static constexpr NamedMethod kNames[] = {{'0', "Stored"},   {'1', "Frozen-1"}, {'2', "Frozen-2"},
+                                           {'3', "Frozen-3"}, {'4', "Frozen-4"}, {'5', "Frozen-5"},
+                                           {'6', "Frozen-6"}, {'7', "Frozen-7"}, {'d', "<Dir>"}};
+  return NameFromList(kNames, method);
+}
+
+// Before the 0x1A rows of ARC: an LHA header's size byte may be 0x1A. The stub probe after
+// ARC's (more offsets, all specific) and before ZIP's.
+constexpr TSignatureRow kSignatures[] = {{.rank = 70, .match = Signature}};
+constexpr TStubProbe kStubs[] = {{.rank = 20, .probe = StubProbe}};
+constexpr TScanMatcher kScan[] = {{'-', ScanMethodId}};
+
+constexpr TArcTypeRow kTypes[] = {
+    {.type = atLha,
+     .uses = kUseExtract | kUseTest | kUseWrite | kUseAddDelete | kUseSfx,
+     .extractor = "dorUnLha",
+     .writer = "dorLha"},
+    {.type = atLhaExe, .uses = kUseExtract | kUseTest, .extractor = "dorUnLha"},
+    {.type = atLzh,
+     .uses = kUseExtract | kUseTest | kUseWrite | kUseAddDelete | kUseSfx,
+     .extractor = "dorUnLha",
+     .writer = "dorLha"},
+    {.type = atLzhExe, .uses = kUseExtract | kUseTest, .extractor = "dorUnLha"},
+};
+
+constexpr TDetectionProbes kDetection{.signatures = kSignatures, .stubs = kStubs, .scan = kScan, .leading_zero = BehindZeroHeader};
+
+}  // namespace
+
+constinit const TFormatRow kLhaFormat{
+    .family = "lha",
+    .types = kTypes,
+    .detection = &kDetection,
+    .method_name = MethodName,
+};
+
+}  // namespace orvix::lha

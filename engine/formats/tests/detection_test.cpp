@@ -1,0 +1,244 @@
+#include "engine/core/type_detection.h"
+
+#include "engine/formats/format_list.h"
+#include "engine/formats/uue/uue_detection.h"
+#include "engine/zip/zip_detection.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/zip_builder.h"
+
+namespace orvix {
+namespace {
+
+using testing::Bytes;
+using testing::Concat;
+using testing::ZipBuilder;
+
+struct Detected {
+  ArchiveLocation loc;
+  TArcType type() const { return loc.type; }
+};
+
+Detected Detect(const std::vector<uint8_t>& bytes, const std::string& path = "archive.bin",
+                std::optional<DriveFacts> drive = DriveFacts{}) {
+  DetectorServices services;
+  services.query_drive = [drive](const std::string&) { return drive; };
+  MemorySource src(bytes);
+  return {DetectArchive(src, path, services, AllFormats())};
+}
+
+std::vector<uint8_t> Filled(std::size_t size, uint8_t value) {
+  return std::vector<uint8_t>(size, value);
+}
+
+// An executable image: "MZ", then a DOS header whose page counts point past the whole file, so the
+// image-end probe finds nothing, then filler.
+std::vector<uint8_t> Executable(std::size_t size) {
+  std::vector<uint8_t> exe(size, 0x90);
+  exe[0] = 'M';
+  exe[1] = 'Z';
+  PutLe16(&exe[2], 0);
+  PutLe16(&exe[4], 0xFFFF);
+  return exe;
+}
+
+TEST(ArcTypeDetector, TooShortFilesAreNotArchives) {
+  std::vector<uint8_t> tiny = Bytes("PK\x03\x04 nineteen bytes");
+  ASSERT_EQ(tiny.size(), 19u);
+  EXPECT_EQ(Detect(tiny).type(), atNA);
+  tiny.push_back('!');  // twenty bytes are examined
+  EXPECT_EQ(Detect(tiny).type(), atZip);
+  EXPECT_EQ(Detect({}).type(), atNA);
+}
+
+TEST(ArcTypeDetector, StartSignaturesTable) {
+  std::vector<uint8_t> zoo = Bytes("ZOO 2.10 Archive.\x1A");
+  zoo.resize(40, 0);
+  PutLe32(&zoo[20], 0xFDC4A7DC);
+  std::vector<uint8_t> arj = {0x60, 0xEA, 0x20, 0x00};
+  arj.resize(64, 0x11);
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    TArcType expected;
+  } cases[] = {
+      {"rar", Concat(Bytes("Rar!\x1A\x07"), Filled(40, 1)), atRar},
+      {"cab", Concat(Bytes("MSCF"), Filled(40, 0)), atCab},
+      {"gzip", Concat({0x1F, 0x8B, 0x08}, Filled(40, 2)), atGZip},
+      {"compress", Concat({0x1F, 0x9D, 0x90}, Filled(40, 2)), atGZip},
+      {"lha", Concat(Bytes("\x20\x5B-lh5-"), Filled(40, 3)), atLha},
+      {"blakhole", Concat({0x42, 0x48, 0x05, 0x07}, Filled(40, 4)), atBh},
+      {"msgz", Concat({0x13, 0x5D, 0x65, 0x8C}, Filled(40, 4)), atMsGZ},
+      {"ha", Concat(Bytes("HA\x01\x00"), Filled(40, 4)), atHA},
+      {"arc", Concat({0x1A, 0x08}, Filled(40, 4)), atArc},
+      {"pak", Concat({0x1A, 0x0B}, Filled(40, 4)), atPak},
+      {"zoo with its tag", zoo, atZoo},
+      {"arj", arj, atArj},
+      {"PKG5 is known but not ours", Concat(Bytes("PKG5"), Filled(40, 5)), atUnknown},
+      // The ARC stub marker puts the archive at 7716, beyond the end of a small file.
+      {"ARC stub marker in a small file", Concat({0xB7, 0xDF, 0x00, 0x01}, Filled(300, 0xFF)), atNA},
+      // Weak signatures that text files start with.
+      {"text starting with PK", Bytes("PK is a two-letter abbreviation used in many texts."), atNA},
+      {"postscript", Bytes("%!PS-Adobe-3.0\n%%Title: page\nshowpage\n"), atNA},
+      {"zoo word without the tag", Bytes("ZOO animals are listed below, one per line."), atNA},
+      {"hyphenated text", Bytes("a -long- line of text, about -lhasa- and more words"), atNA},
+      {"plain text", Bytes("Just some ordinary words in a text file.\n"), atNA},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Detect(c.bytes).type(), c.expected) << c.what;
+}
+
+TEST(ArcTypeDetector, RandomBytesAreNotArchives) {
+  std::mt19937 rng(1234);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<uint8_t> noise(200000);
+    for (auto& b : noise) b = static_cast<uint8_t>(rng());
+    noise[0] = 'x';  // no signature at the start; the scan still looks everywhere
+    Detected d = Detect(noise);
+    EXPECT_EQ(d.type(), atNA) << ArcTypeMemberName(d.type());
+  }
+}
+
+TEST(ArcTypeDetector, ZipWithDirectoryAndJarExtension) {
+  std::vector<uint8_t> zip = ZipBuilder().Add("a.txt", "hello").Add("b.txt", "world").Build();
+  Detected d = Detect(zip, "archive.zip");
+  EXPECT_EQ(d.type(), atZip);
+  EXPECT_EQ(d.loc.header_state, THeaderTypeState(htLocal | htCentral | htEnding));
+  EXPECT_EQ(d.loc.offset_start, 2 * 30 + 5 + 5 + 5 + 5);  // the central directory
+  EXPECT_EQ(Detect(zip, "ARCHIVE.JAR").type(), atJar);
+}
+
+TEST(ArcTypeDetector, EmptyZipIsAnEmptyArchive) {
+  std::vector<uint8_t> empty = ZipBuilder().Build();
+  ASSERT_EQ(empty.size(), 22u);
+  Detected d = Detect(empty);
+  EXPECT_EQ(d.type(), atZip);
+  EXPECT_EQ(d.loc.offset_start, 0);
+  EXPECT_TRUE(d.loc.header_state.Contains(htEnding));
+}
+
+TEST(ArcTypeDetector, LeadingZerosBeforeZipWithoutEndRecord) {
+  std::vector<uint8_t> bytes =
+      Concat(Filled(37, 0), ZipBuilder().Add("a.txt", "some data here").WithoutDirectory().Build());
+  Detected d = Detect(bytes);
+  EXPECT_EQ(d.type(), atZip);
+  EXPECT_EQ(d.loc.offset_start, 37);
+  EXPECT_TRUE(d.loc.header_state.Contains(htLocal));
+}
+
+TEST(ArcTypeDetector, LhaBehindA128ByteHeader) {
+  std::vector<uint8_t> bytes = Filled(128, 0);
+  auto lha = Concat(Bytes("\x20\x5B-lh5-"), Filled(60, 7));
+  bytes.insert(bytes.end(), lha.begin(), lha.end());
+  Detected d = Detect(bytes);
+  EXPECT_EQ(d.type(), atLha);
+  EXPECT_EQ(d.loc.offset_start, 128);
+}
+
+TEST(ArcTypeDetector, SplitVolumesFollowTheDrive) {
+  std::vector<uint8_t> last = ZipBuilder().Add("a.txt", "tail of a split set").ThisDisk(1).Build();
+  // The first volume of a split set starts with the spanning marker.
+  std::vector<uint8_t> first =
+      Concat(Bytes("PK\x07\x08"), ZipBuilder().Add("a.txt", "x").WithoutDirectory().Build());
+
+  EXPECT_EQ(Detect(last, "set.zip", DriveFacts{false, ""}).type(), atZipMV);
+  EXPECT_EQ(Detect(first, "set.z01", DriveFacts{false, ""}).type(), atZipMV);
+  EXPECT_EQ(Detect(last, "set.zip", DriveFacts{true, "pkback# 001"}).type(), atZipDS);
+  EXPECT_EQ(Detect(last, "set.zip", DriveFacts{true, "USBSTICK"}).type(), atZipMV);
+  EXPECT_EQ(Detect(first, "set.z01", std::nullopt).type(), atNA);
+}
+
+TEST(ArcTypeDetector, UuencodedText) {
+  EXPECT_EQ(
+      Detect(Bytes("From: someone\nSubject: file\nbegin 644 report.txt\nM5&AE(&9I;&4@8V]N=&5N=',`\n")).type(),
+      atUUE);
+  EXPECT_EQ(Detect(Bytes("intro line\nbeginning of data\nsomething\nMxxxxxxxxxxxxxxxxxxxxxx\n")).type(),
+            atUUE);
+  EXPECT_EQ(Detect(Bytes("intro line\nno marker here\nMore text that starts with M\n")).type(), atNA);
+}
+
+TEST(ArcTypeDetector, TarHeaderChecksum) {
+  std::vector<uint8_t> tar(1024, 0);
+  std::string name = "hello.txt";
+  std::copy(name.begin(), name.end(), tar.begin());
+  std::string mode = "0000644";
+  std::copy(mode.begin(), mode.end(), tar.begin() + 100);
+  tar[156] = '0';
+  std::string magic = "ustar";
+  std::copy(magic.begin(), magic.end(), tar.begin() + 257);
+  unsigned sum = 0;
+  for (int i = 0; i < 512; ++i) sum += (i >= 148 && i < 156) ? 32 : tar[i];
+  std::snprintf(reinterpret_cast<char*>(&tar[148]), 8, "%06o", sum);
+  tar[155] = ' ';
+  EXPECT_EQ(Detect(tar).type(), atTar);
+  tar[0] = 'j';  // damages the checksum
+  EXPECT_EQ(Detect(tar).type(), atNA);
+}
+
+TEST(ArcTypeDetector, ZipBehindAnExecutable) {
+  // "PK\3\4" at 7612 in an executable longer than 7616 bytes: a known self-extractor stub.
+  std::vector<uint8_t> exe = Executable(7612);
+  auto zip = ZipBuilder().Add("inside.txt", "data").Build();
+  std::vector<uint8_t> sfx = Concat(exe, zip);
+  Detected d = Detect(sfx, "setup.exe");
+  EXPECT_EQ(d.type(), atZipExe);
+  EXPECT_EQ(d.loc.offset_start, 7612);
+
+  // Any other stub length: the end-record search finds the directory behind the prefix.
+  std::vector<uint8_t> other = Concat(Executable(20000), zip);
+  d = Detect(other, "setup.exe");
+  EXPECT_EQ(d.type(), atZipExe);
+  EXPECT_EQ(d.loc.sfx_prefix_size, 20000);
+  EXPECT_EQ(d.loc.offset_start, 20000 + 30 + 10 + 4);
+}
+
+TEST(ArcTypeDetector, ExecutableScannedFrom17000) {
+  std::vector<uint8_t> exe = Executable(30000);
+  auto lha = Bytes("\x20\x5B-lh5-");
+  std::copy(lha.begin(), lha.end(), exe.begin() + 21000);
+  Detected d = Detect(exe, "tool.exe");
+  EXPECT_EQ(d.type(), atLhaExe);
+  EXPECT_EQ(d.loc.offset_start, 21000);
+
+  std::vector<uint8_t> plain = Executable(30000);
+  EXPECT_EQ(Detect(plain, "tool.exe").type(), atNA);
+}
+
+TEST(ArcTypeDetector, ArcStubProbe) {
+  std::vector<uint8_t> exe = Executable(9000);
+  exe[6867] = 0x1A;
+  exe[6868] = 0x09;
+  Detected d = Detect(exe);
+  EXPECT_EQ(d.type(), atArcExe);
+  EXPECT_EQ(d.loc.offset_start, 6867);
+}
+
+TEST(ArcTypeDetector, ResourceProbeUsesNumericStrings) {
+  std::vector<uint8_t> exe = Executable(12000);
+  auto rar = Bytes("Rar!\x1A\x07\x00 more header bytes");
+  std::copy(rar.begin(), rar.end(), exe.begin() + 9876);
+  DetectorServices services;
+  services.string_resource = [](const RandomAccessSource&, uint32_t id) -> std::optional<std::u16string> {
+    if (id == 1) return u"123456";  // six digits: not an offset, ends the probe
+    return std::nullopt;
+  };
+  MemorySource src(exe);
+  EXPECT_NE(DetectArchive(src, "x.exe", services, AllFormats()).type, atRarExe);
+
+  services.string_resource = [](const RandomAccessSource&, uint32_t id) -> std::optional<std::u16string> {
+    if (id == 1) return u"500";
+    if (id == 2) return u"9876";
+    return std::nullopt;
+  };
+  ArchiveLocation loc = DetectArchive(src, "x.exe", services, AllFormats());
+  EXPECT_EQ(loc.type, atRarExe);
+  EXPECT_EQ(loc.offset_start, 9876);
+}
+
+}  // namespace
+}  // namespace orvix
