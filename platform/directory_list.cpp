@@ -13,8 +13,8 @@ namespace orvix::platform {
 
 bool ListDirectory(const std::string& path, const FileInfo& expected, bool follow_link,
                    std::vector<DirectoryEntry>& out) {
-  int fd = ::open(path.c_str(),
-                  O_RDONLY | O_DIRECTORY | (follow_link ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_CLOEXEC);
+  int fd =
+      ::open(path.c_str(), O_RDONLY | O_DIRECTORY | (follow_link ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
   if (::fstat(fd, &st) != 0 || DeviceNumber(st.st_dev) != expected.dev || st.st_ino != expected.ino) {

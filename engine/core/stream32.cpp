@@ -103,7 +103,7 @@ int64_t THandleStream32::Write(const void* buffer, int64_t count) {
 }
 
 int64_t THandleStream32::Seek(int64_t offset, TSeekOrigin origin) {
-  platform::SeekFrom from = origin == soFromBeginning  ? platform::SeekFrom::Begin
+  platform::SeekFrom from = origin == soFromBeginning ? platform::SeekFrom::Begin
                             : origin == soFromCurrent ? platform::SeekFrom::Current
                                                       : platform::SeekFrom::End;
   int64_t r = platform::SeekFile(fd_, offset, from);
