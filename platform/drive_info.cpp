@@ -328,6 +328,7 @@ std::vector<MountEntry> ParseMountInfo(std::string_view text) {
     if (colon == std::string_view::npos || !ParseNumber(device.substr(0, colon), mount.major) ||
         !ParseNumber(device.substr(colon + 1), mount.minor))
       continue;
+    mount.root = UnescapeOctal(fields[3]);
     mount.mount_point = UnescapeOctal(fields[4]);
     mount.fs_type = UnescapeOctal(fields[separator + 1]);
     mount.source = UnescapeOctal(fields[separator + 2]);

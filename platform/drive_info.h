@@ -82,6 +82,7 @@ std::optional<DriveInfo> QueryDrive(const std::string& path, int* error, const D
 // One line of /proc/self/mountinfo.
 struct MountEntry {
   unsigned major = 0, minor = 0;
+  std::string root;  // the folder of the file system mounted here: "/", or a bind's subtree
   std::string mount_point;
   std::string fs_type;
   std::string source;

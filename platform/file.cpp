@@ -6,8 +6,10 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/io_loop.h"
+#include "platform/stat_info.h"
 
 namespace orvix::platform {
 
@@ -23,6 +25,14 @@ std::string_view LastComponent(std::string_view path) {
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
   size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The fields that follow from mode and name.
+void FillDerived(FileInfo& info, std::string_view name) {
+  info.is_directory = S_ISDIR(info.mode);
+  info.is_regular = S_ISREG(info.mode);
+  info.is_symlink = S_ISLNK(info.mode);
+  info.dos_attributes = DosAttributes(info.mode, name);
 }
 
 }  // namespace
@@ -124,18 +134,34 @@ std::optional<FileInfo> StatPath(const std::string& path, bool follow_links) {
     struct stat st;
     int rc = follow_links ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
     if (rc != 0) return std::nullopt;
-    info.size = static_cast<int64_t>(st.st_size);
-    info.mtime = st.st_mtim.tv_sec;
-    info.btime = info.mtime;
-    info.mode = st.st_mode;
-    info.dev = (static_cast<uint64_t>(major(st.st_dev)) << 32) | minor(st.st_dev);
-    info.ino = st.st_ino;
+    return FileInfoFromStat(st, path);
   }
-  info.is_directory = S_ISDIR(info.mode);
-  info.is_regular = S_ISREG(info.mode);
-  info.is_symlink = S_ISLNK(info.mode);
-  info.dos_attributes = DosAttributes(info.mode, path);
+  FillDerived(info, path);
   return info;
+}
+
+uint64_t DeviceNumber(dev_t device) {
+  return (static_cast<uint64_t>(major(device)) << 32) | minor(device);
+}
+
+FileInfo FileInfoFromStat(const struct stat& st, std::string_view name) {
+  FileInfo info;
+  info.size = static_cast<int64_t>(st.st_size);
+  info.mtime = st.st_mtim.tv_sec;
+  info.btime = info.mtime;
+  info.mode = st.st_mode;
+  info.dev = DeviceNumber(st.st_dev);
+  info.ino = st.st_ino;
+  FillDerived(info, name);
+  return info;
+}
+
+std::optional<std::string> RealPath(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return std::nullopt;
+  std::string result = real;
+  std::free(real);
+  return result;
 }
 
 uint32_t DosAttributes(uint32_t mode, std::string_view name) {

@@ -75,6 +75,10 @@ struct FileInfo {
 // link describes its target, without it the link itself (lstat).
 std::optional<FileInfo> StatPath(const std::string& path, bool follow_links = true);
 
+// The absolute path of path with every symbolic link, "." and ".." resolved; nullopt (errno
+// set) when some part of it does not exist or cannot be searched.
+std::optional<std::string> RealPath(const std::string& path);
+
 // DOS attributes of a file with this mode and name (a bare name or a path; the last component
 // counts): read-only when the owner may not write, hidden for dotfiles, directory, and the
 // archive bit set on every regular file because Linux keeps no such flag.

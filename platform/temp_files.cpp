@@ -94,11 +94,16 @@ bool RemoveContents(int dir_fd, int depth) {
 
 std::string AbsolutePath(const std::string& path) {
   if (path.empty() || path.front() == '/') return path;
+  std::string cwd = CurrentDir();
+  return cwd.empty() ? path : JoinPath(cwd, path);
+}
+
+std::string CurrentDir() {
   char* cwd = ::getcwd(nullptr, 0);
-  if (!cwd) return path;
-  std::string absolute = JoinPath(cwd, path);
+  if (!cwd) return {};
+  std::string dir = cwd;
   std::free(cwd);
-  return absolute;
+  return dir;
 }
 
 std::string SystemTempDir() {
@@ -116,6 +121,11 @@ std::string MakeTempFileName(const std::string& dir, std::string_view prefix) {
   if (fd < 0) return {};
   ::close(fd);
   return path;
+}
+
+int CreateUniqueFile(const std::string& dir, std::string_view prefix, std::string& path) {
+  path = JoinPath(dir, SafePrefix(prefix) + "XXXXXX");
+  return ::mkostemp(path.data(), O_CLOEXEC);
 }
 
 std::string TempDirRoot() {

@@ -14,6 +14,12 @@ std::string SystemTempDir();
 // or cannot be created the file goes to SystemTempDir(). The caller owns and removes the file.
 std::string MakeTempFileName(const std::string& dir, std::string_view prefix = "dor");
 
+// Creates a new empty file named prefix + six random characters (mode 0600) in dir itself, with
+// no fallback to another folder: for files that must be on dir's file system. Returns the open
+// descriptor (close-on-exec), or -1 with errno set. path receives the file's name (on failure
+// the name pattern, for the message).
+int CreateUniqueFile(const std::string& dir, std::string_view prefix, std::string& path);
+
 // The folder that holds the program's temporary folders: "orvix" under $XDG_RUNTIME_DIR, else
 // under the cache folder ($XDG_CACHE_HOME or ~/.cache), else under SystemTempDir(); created with
 // mode 0700 when missing. "" when none can be made.
@@ -34,5 +40,8 @@ bool RemoveTree(const std::string& path);
 
 // Makes a relative path absolute against the working folder; "" stays "".
 std::string AbsolutePath(const std::string& path);
+
+// The working folder, or "" when it cannot be determined (removed, or not searchable).
+std::string CurrentDir();
 
 }  // namespace orvix::platform

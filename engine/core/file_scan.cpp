@@ -1,21 +1,19 @@
 // The disk scanner: roots from FileSpec, an iterative walk with lstat, the result list.
 #include "engine/core/file_scan.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <utility>
 
 #include "engine/core/mask.h"
+#include "platform/directory_list.h"
 #include "platform/dos_time.h"
+#include "platform/drive_info.h"
+#include "platform/file.h"
+#include "platform/temp_files.h"
 
 namespace orvix {
 namespace {
@@ -34,56 +32,13 @@ bool IsHiddenName(std::string_view name) {
   return !name.empty() && name[0] == '.';
 }
 
-uint32_t DosAttributes(const std::string& name, mode_t mode) {
-  uint32_t attrs = 0;
-  if (S_ISDIR(mode)) attrs |= kDosDirectory;
-  if (S_ISREG(mode)) attrs |= kDosArchive;
-  if (!(mode & S_IWUSR)) attrs |= kDosReadOnly;
-  if (IsHiddenName(name)) attrs |= kDosHidden;
-  return attrs;
-}
+using DirEntry = platform::DirectoryEntry;
 
-struct DirEntry {
-  std::string name;
-  struct stat st;  // lstat: a link describes itself
-};
-
-// Lists a folder without following a link in its place: the folder is opened with O_NOFOLLOW
-// and must still be the one lstat saw. Returns false with errno set when it cannot be read.
-bool ListFolder(const std::string& path, const struct stat& expected, std::vector<DirEntry>& out,
+// Lists a folder without following a link in its place: the folder must still be the one
+// lstat saw. Returns false with errno set when it cannot be read.
+bool ListFolder(const std::string& path, const platform::FileInfo& expected, std::vector<DirEntry>& out,
                 bool follow = false) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | (follow ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || st.st_dev != expected.st_dev || st.st_ino != expected.st_ino) {
-    ::close(fd);
-    errno = ESTALE;
-    return false;
-  }
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    int error = errno;
-    ::close(fd);
-    errno = error;
-    return false;
-  }
-  out.clear();
-  errno = 0;
-  while (dirent* e = ::readdir(dir)) {
-    std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
-    DirEntry entry{std::string(name), {}};
-    // An entry that vanished between readdir and here is simply no longer there.
-    if (::fstatat(::dirfd(dir), e->d_name, &entry.st, AT_SYMLINK_NOFOLLOW) == 0)
-      out.push_back(std::move(entry));
-    errno = 0;
-  }
-  int error = errno;
-  ::closedir(dir);
-  if (error != 0) {
-    errno = error;
-    return false;
-  }
+  if (!platform::ListDirectory(path, expected, follow, out)) return false;
   // Byte order, so the same tree always gives the same archive.
   std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   return true;
@@ -92,24 +47,6 @@ bool ListFolder(const std::string& path, const struct stat& expected, std::vecto
 std::string Extension(const std::string& name) {
   auto dot = name.rfind('.');
   return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot + 1);
-}
-
-std::string DecodeMountField(std::string_view field) {
-  // mountinfo writes blanks, tabs, newlines and backslashes as \ooo.
-  std::string out;
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size()) {
-      auto digit = [&](std::size_t k) { return field[i + k] >= '0' && field[i + k] <= '7'; };
-      if (digit(1) && digit(2) && digit(3)) {
-        out.push_back(
-            static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0')));
-        i += 3;
-        continue;
-      }
-    }
-    out.push_back(field[i]);
-  }
-  return out;
 }
 
 bool UnderPseudoTree(const std::string& mount_point) {
@@ -136,25 +73,13 @@ bool PseudoFsType(const std::string& type) {
 }  // namespace
 
 std::vector<TScanMount> ScanMountsFromMountInfo(std::string_view mountinfo) {
-  // 36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw,errors=continue
-  // (1) (2) (3)  (4)   (5)   (6)       (7)      (8) (9)  (10)      (11)
   std::vector<TScanMount> mounts;
-  std::set<std::string> devices;
-  std::istringstream lines{std::string(mountinfo)};
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::string id, parent, device, root, mount_point, word;
-    if (!(fields >> id >> parent >> device >> root >> mount_point)) continue;
-    while (fields >> word && word != "-") {
-    }
-    std::string type, source;
-    if (!(fields >> type >> source)) continue;
-    mount_point = DecodeMountField(mount_point);
+  std::set<std::pair<unsigned, unsigned>> devices;
+  for (const platform::MountEntry& mount : platform::ParseMountInfo(mountinfo)) {
     // A bind of a subtree shows its folder as root; the whole filesystem is listed elsewhere.
-    if (root != "/" || PseudoFsType(type) || UnderPseudoTree(mount_point)) continue;
-    if (!devices.insert(device).second) continue;
-    mounts.push_back({mount_point, type});
+    if (mount.root != "/" || PseudoFsType(mount.fs_type) || UnderPseudoTree(mount.mount_point)) continue;
+    if (!devices.insert({mount.major, mount.minor}).second) continue;
+    mounts.push_back({mount.mount_point, mount.fs_type});
   }
   std::sort(mounts.begin(), mounts.end(),
             [](const TScanMount& a, const TScanMount& b) { return a.mount_point < b.mount_point; });
@@ -165,8 +90,8 @@ TFileScan::TFileScan() = default;
 
 std::string TFileScan::BaseDir() const {
   if (!root_dir_.empty()) return StripTrailingSlashes(root_dir_);
-  char buf[4096];
-  return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+  std::string cwd = platform::CurrentDir();
+  return cwd.empty() ? std::string(".") : cwd;
 }
 
 void TFileScan::Found(TFileObject&& entry) {
@@ -229,9 +154,9 @@ void TFileScan::Scan() {
 void TFileScan::ScanMaskString(std::string_view text) {
   files_.clear();
   files_count_ = files_size_ = 0;
-  struct stat st;
   std::string root = BaseDir();
-  if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  auto root_info = platform::StatPath(root);
+  if (!root_info || !root_info->is_directory) return;
   std::vector<std::string> masks;
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -276,8 +201,8 @@ void TFileScan::WalkTree(const std::string& root, const std::vector<std::string>
     if (OnSkip) OnSkip(path, reason, error);
   };
 
-  struct stat root_st;
-  if (::stat(root.c_str(), &root_st) != 0 || !S_ISDIR(root_st.st_mode)) {
+  auto root_info = platform::StatPath(root);
+  if (!root_info || !root_info->is_directory) {
     skip(root, TScanSkip::kUnreadableFolder, errno ? errno : ENOTDIR);
     return;
   }
@@ -286,12 +211,12 @@ void TFileScan::WalkTree(const std::string& root, const std::vector<std::string>
     std::vector<DirEntry> entries;
     std::size_t next = 0;
   };
-  std::set<std::pair<dev_t, ino_t>> seen{{root_st.st_dev, root_st.st_ino}};
+  std::set<std::pair<uint64_t, uint64_t>> seen{{root_info->dev, root_info->ino}};
   std::vector<Frame> stack;
   if (OnRecurseDir) OnRecurseDir(root);
   // The root itself may be a link the user named; it is opened through it.
   stack.push_back({root, {}, 0});
-  if (!ListFolder(root, root_st, stack.back().entries, true)) {
+  if (!ListFolder(root, *root_info, stack.back().entries, true)) {
     skip(root, TScanSkip::kUnreadableFolder, errno);
     return;
   }
@@ -304,38 +229,40 @@ void TFileScan::WalkTree(const std::string& root, const std::vector<std::string>
     }
     const DirEntry& entry = frame.entries[frame.next++];
     const std::string path = Join(frame.path, entry.name);
-    struct stat st = entry.st;
+    platform::FileInfo info = entry.info;
 
-    if (S_ISLNK(st.st_mode)) {
-      if (::stat(path.c_str(), &st) != 0) {
+    if (info.is_symlink) {
+      auto target = platform::StatPath(path);
+      if (!target) {
         skip(path, TScanSkip::kBrokenLink, errno);
         continue;
       }
-      if (S_ISDIR(st.st_mode)) {
+      if (target->is_directory) {
         skip(path, TScanSkip::kLinkToFolder, 0);
         continue;
       }
+      info = *target;
     }
 
     TFileObject object;
     object.name = entry.name;
     object.directory = frame.path;
-    object.attributes = DosAttributes(entry.name, st.st_mode);
-    object.mode = st.st_mode;
-    object.mtime = st.st_mtime;
-    object.dos_date = platform::UnixToDosDateTime(st.st_mtime);
+    object.attributes = platform::DosAttributes(info.mode, entry.name);
+    object.mode = info.mode;
+    object.mtime = info.mtime;
+    object.dos_date = platform::UnixToDosDateTime(info.mtime);
 
-    if (S_ISDIR(st.st_mode)) {
+    if (info.is_directory) {
       if (update_list_ && PassesAttributeFilter(object.attributes, attributes_, attributes_ex_))
         Found(std::move(object));
       if (!recurse_dirs_ || (IsHiddenName(entry.name) && !include_hidden_dirs_)) continue;
-      if (stay_on_device && st.st_dev != root_st.st_dev) continue;  // another mount, walked on its own
-      if (!seen.insert({st.st_dev, st.st_ino}).second) {
+      if (stay_on_device && info.dev != root_info->dev) continue;  // another mount, walked on its own
+      if (!seen.insert({info.dev, info.ino}).second) {
         skip(path, TScanSkip::kFolderSeen, 0);
         continue;
       }
       Frame child{path, {}, 0};
-      if (!ListFolder(path, st, child.entries)) {
+      if (!ListFolder(path, info, child.entries)) {
         skip(path, TScanSkip::kUnreadableFolder, errno);
         continue;
       }
@@ -343,15 +270,15 @@ void TFileScan::WalkTree(const std::string& root, const std::vector<std::string>
       stack.push_back(std::move(child));  // invalidates frame; it is not used below
       continue;
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (!info.is_regular) {
       skip(path, TScanSkip::kSpecialFile, 0);
       continue;
     }
     if (!PassesAttributeFilter(object.attributes, attributes_, attributes_ex_) || !matches(entry.name))
       continue;
-    object.size = st.st_size;
+    object.size = info.size;
     ++files_count_;
-    files_size_ += st.st_size;
+    files_size_ += info.size;
     if (OnScanFile) OnScanFile(path, files_count_, files_size_);
     Found(std::move(object));
   }

@@ -7,8 +7,6 @@
 // reported through OnSkip and the walk goes on.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -1,16 +1,13 @@
 // The stream base and the file-descriptor streams.
 #include "engine/core/stream32.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "engine/core/errors.h"
+#include "platform/file_handle.h"
 #include "platform/io_loop.h"
 
 namespace orvix {
@@ -106,20 +103,21 @@ int64_t THandleStream32::Write(const void* buffer, int64_t count) {
 }
 
 int64_t THandleStream32::Seek(int64_t offset, TSeekOrigin origin) {
-  int whence = origin == soFromBeginning ? SEEK_SET : origin == soFromCurrent ? SEEK_CUR : SEEK_END;
-  off_t r = ::lseek(fd_, static_cast<off_t>(offset), whence);
+  platform::SeekFrom from = origin == soFromBeginning ? platform::SeekFrom::Begin
+                            : origin == soFromCurrent ? platform::SeekFrom::Current
+                                                      : platform::SeekFrom::End;
+  int64_t r = platform::SeekFile(fd_, offset, from);
   if (r < 0) SetLastError(errno);
   return r;
 }
 
 int64_t THandleStream32::GetSize() {
-  struct stat st;
-  if (::fstat(fd_, &st) != 0) return 0;
-  return st.st_size;
+  int64_t size = platform::FileSizeOf(fd_);
+  return size < 0 ? 0 : size;
 }
 
 void THandleStream32::SetSize(int64_t size) {
-  if (size < 0 || ::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+  if (size < 0 || !platform::TruncateFile(fd_, size)) {
     SetLastError(size < 0 ? EINVAL : errno);
     RaiseWriteFailure(LastError(), "cannot set the file size");
   }
@@ -128,35 +126,33 @@ void THandleStream32::SetSize(int64_t size) {
 
 namespace {
 
-int OpenFlags(TFileMode mode) {
+platform::FileAccess AccessOf(TFileMode mode) {
   switch (mode) {
     case TFileMode::fmCreate:
-      return O_RDWR | O_CREAT | O_TRUNC;
+      return platform::FileAccess::CreateReadWrite;
     case TFileMode::fmOpenRead:
-      return O_RDONLY;
+      return platform::FileAccess::ReadOnly;
     case TFileMode::fmOpenWrite:
-      return O_WRONLY;
+      return platform::FileAccess::WriteOnly;
     case TFileMode::fmOpenReadWrite:
-      return O_RDWR;
+      return platform::FileAccess::ReadWrite;
   }
-  return O_RDONLY;
+  return platform::FileAccess::ReadOnly;
 }
 
 }  // namespace
 
 TFileStream32::TFileStream32(const std::string& path, TFileMode mode) : THandleStream32(-1), path_(path) {
-  do {
-    fd_ = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
-  } while (fd_ < 0 && errno == EINTR);
+  fd_ = platform::OpenFile(path, AccessOf(mode));
   if (fd_ < 0) SetLastError(errno);
 }
 
 TFileStream32::~TFileStream32() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) platform::CloseFile(fd_);
 }
 
 void TFileStream32::Sync() {
-  if (::fsync(fd_) != 0) {
+  if (!platform::SyncFile(fd_)) {
     SetLastError(errno);
     RaiseWriteFailure(LastError(), path_);
   }
@@ -167,7 +163,7 @@ void TFileStream32::Close() {
   int fd = fd_;
   fd_ = -1;
   // Linux releases the descriptor even when close reports an error, so it is never retried.
-  if (::close(fd) != 0 && errno != EINTR) {
+  if (!platform::CloseFile(fd) && errno != EINTR) {
     SetLastError(errno);
     RaiseWriteFailure(LastError(), path_);
   }

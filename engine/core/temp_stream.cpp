@@ -1,17 +1,14 @@
 // Temporary archives and their commit over the target.
 #include "engine/core/temp_stream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "engine/core/errors.h"
+#include "platform/file.h"
+#include "platform/file_handle.h"
+#include "platform/file_replace.h"
 #include "platform/io_loop.h"
 #include "platform/temp_files.h"
 
@@ -20,36 +17,9 @@ namespace {
 
 constexpr int kMsgErrorUpdatingArchive = 25350;
 
-// A unique file "<dir>/<prefix>XXXXXX" made by the OS (mode 0600), or fd -1.
-int CreateUniqueFile(const std::string& dir, const char* prefix, std::string& name) {
-  name = dir;
-  if (name.empty() || name.back() != '/') name += '/';
-  name += prefix;
-  name += "XXXXXX";
-  return ::mkostemp(name.data(), O_CLOEXEC);
-}
-
 bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The permission bits a new file gets from open(..., 0666): read without changing the
-// process-wide umask (changing it would race with any other thread creating files).
-mode_t DefaultNewFileMode() {
-  mode_t mask = 022;
-  if (FILE* f = std::fopen("/proc/self/status", "re")) {
-    char line[256];
-    while (std::fgets(line, sizeof line, f)) {
-      unsigned value;
-      if (std::sscanf(line, "Umask: %o", &value) == 1) {
-        mask = static_cast<mode_t>(value);
-        break;
-      }
-    }
-    std::fclose(f);
-  }
-  return 0666 & ~mask;
+  auto info = platform::StatPath(path);
+  return info && info->is_directory;
 }
 
 // Where the new archive goes. A symbolic link as target is resolved, so the link keeps
@@ -57,24 +27,21 @@ mode_t DefaultNewFileMode() {
 struct CommitTarget {
   std::string path;
   std::string dir;
-  mode_t mode;
+  uint32_t mode;
 };
 
 CommitTarget ResolveTarget(const std::string& target) {
   CommitTarget t{target, {}, 0};
-  struct stat st;
-  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(target.c_str(), nullptr)) {
-      t.path = real;
-      std::free(real);
-    }
+  auto own = platform::StatPath(target, false);
+  if (own && own->is_symlink) {
+    if (auto real = platform::RealPath(target)) t.path = *real;
   }
-  if (::stat(t.path.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode))
+  if (auto info = platform::StatPath(t.path)) {
+    if (!info->is_regular)
       throw EFOpenError(kMsgErrorOpeningFile, MessageTextOrCode(kMsgErrorOpeningFile) + ": " + target);
-    t.mode = st.st_mode & 07777;
+    t.mode = info->mode & 07777;
   } else {
-    t.mode = DefaultNewFileMode();
+    t.mode = platform::NewFileMode();
   }
   auto slash = t.path.rfind('/');
   t.dir = slash == std::string::npos ? "." : slash == 0 ? "/" : t.path.substr(0, slash);
@@ -88,33 +55,23 @@ CommitTarget ResolveTarget(const std::string& target) {
 }
 
 // Mode bits, data to the device; the file must be complete before it can replace anything.
-void SealFile(int fd, mode_t mode, const std::string& path) {
-  if (::fchmod(fd, mode) != 0) RaiseOsWrite(errno, path);
-  if (::fsync(fd) != 0) RaiseOsWrite(errno, path);
+void SealFile(int fd, uint32_t mode, const std::string& path) {
+  if (!platform::SealFile(fd, mode)) RaiseOsWrite(errno, path);
 }
 
 void RenameOver(const std::string& from, const CommitTarget& target) {
-  if (::rename(from.c_str(), target.path.c_str()) != 0) {
+  if (!platform::RenameFile(from, target.path)) {
     int error = errno;
     throw E_RAISE(kMsgErrorUpdatingArchive, MessageTextOrCode(kMsgErrorUpdatingArchive) + ": " + target.path +
                                                 " (" + std::strerror(error) + ")");
   }
 }
 
-// Makes the rename itself durable. The new archive is in place whatever this returns, so a
-// failure here is not reported as a failed commit.
-void SyncDirectory(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 // Copies source (from its start) into a hidden file beside the target, seals it and renames it
 // over the target. Whatever fails before the rename removes the side file.
 void CommitByCopy(TStream32& source, const CommitTarget& target, const TCommitEvents& events) {
   std::string side;
-  int fd = CreateUniqueFile(target.dir, ".dor", side);
+  int fd = platform::CreateUniqueFile(target.dir, ".dor", side);
   if (fd < 0)
     throw EFOpenError(kMsgErrorOpeningFile, MessageTextOrCode(kMsgErrorOpeningFile) + ": " + target.dir +
                                                 " (" + std::strerror(errno) + ")");
@@ -129,16 +86,18 @@ void CommitByCopy(TStream32& source, const CommitTarget& target, const TCommitEv
       if (events.progress) events.progress(n);
     }
     SealFile(fd, target.mode, side);
-    int closed = ::close(fd);
+    bool closed = platform::CloseFile(fd);
     fd = -1;
-    if (closed != 0 && errno != EINTR) RaiseOsWrite(errno, side);
+    if (!closed && errno != EINTR) RaiseOsWrite(errno, side);
     RenameOver(side, target);
   } catch (...) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(side.c_str());
+    if (fd >= 0) platform::CloseFile(fd);
+    platform::RemoveFile(side);
     throw;
   }
-  SyncDirectory(target.dir);
+  // Makes the rename itself durable. The new archive is in place whatever this manages, so a
+  // failure here is not reported as a failed commit.
+  platform::SyncFolder(target.dir);
 }
 
 }  // namespace
@@ -148,7 +107,7 @@ void CommitByCopy(TStream32& source, const CommitTarget& target, const TCommitEv
 TTempFileStream::TTempFileStream(std::string target, const std::string& temp_dir)
     : TTempStream(std::move(target)) {
   std::string dir = IsDirectory(temp_dir) ? temp_dir : platform::SystemTempDir();
-  fd_ = CreateUniqueFile(dir, "dor", temp_name_);
+  fd_ = platform::CreateUniqueFile(dir, "dor", temp_name_);
   if (fd_ < 0)
     throw EFOpenError(kMsgErrorOpeningFile, MessageTextOrCode(kMsgErrorOpeningFile) + ": " + temp_name_ +
                                                 " (" + std::strerror(errno) + ")");
@@ -156,8 +115,8 @@ TTempFileStream::TTempFileStream(std::string target, const std::string& temp_dir
 }
 
 TTempFileStream::~TTempFileStream() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!committed_) ::unlink(temp_name_.c_str());
+  if (fd_ >= 0) platform::CloseFile(fd_);
+  if (!committed_) platform::RemoveFile(temp_name_);
 }
 
 int64_t TTempFileStream::Read(void* buffer, int64_t count) {
@@ -195,20 +154,20 @@ void TTempFileStream::Commit(const TCommitEvents& events) {
 
   // Same filesystem: the temporary file itself becomes the archive.
   SealFile(fd_, target.mode, temp_name_);
-  if (::rename(temp_name_.c_str(), target.path.c_str()) == 0) {
+  if (platform::RenameFile(temp_name_, target.path)) {
     committed_ = true;
-    SyncDirectory(target.dir);
+    platform::SyncFolder(target.dir);
     if (events.progress) events.progress(GetSize());
   } else if (errno == EXDEV) {
     CommitByCopy(*file_, target, events);
     committed_ = true;
-    ::unlink(temp_name_.c_str());
+    platform::RemoveFile(temp_name_);
   } else {
     int error = errno;
     throw E_RAISE(kMsgErrorUpdatingArchive, MessageTextOrCode(kMsgErrorUpdatingArchive) + ": " + target.path +
                                                 " (" + std::strerror(error) + ")");
   }
-  ::close(fd_);
+  platform::CloseFile(fd_);
   fd_ = -1;
   if (events.on_move_end) events.on_move_end();
 }

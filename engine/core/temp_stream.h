@@ -11,8 +11,6 @@
 // a temporary stream that is destroyed without a commit removes its temporary file.
 #pragma once
 
-#include <sys/types.h>
-
 #include <memory>
 #include <string>
 

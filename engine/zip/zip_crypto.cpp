@@ -1,13 +1,12 @@
 // Traditional PKWARE encryption (PKWARE's APPNOTE.TXT) and the extractor's password tries.
 #include "engine/zip/zip_crypto.h"
 
-#include <sys/random.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
 
 #include "platform/code_page.h"
+#include "platform/random_bytes.h"
 
 namespace orvix {
 
@@ -30,15 +29,8 @@ inline uint32_t Crc32Byte(uint32_t crc, uint8_t b) {
 }
 
 void FillRandom(uint8_t* data, size_t size) {
-  while (size != 0) {
-    ssize_t n = getrandom(data, size, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category(), "getrandom");
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
+  if (!platform::FillRandomBytes(data, size))
+    throw std::system_error(errno, std::generic_category(), "getrandom");
 }
 
 }  // namespace

@@ -1,0 +1,2 @@
+// Allowed: a format may use a codec.
+#include "engine/codecs/inflate.h"

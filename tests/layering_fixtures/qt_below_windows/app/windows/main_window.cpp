@@ -1,0 +1,2 @@
+// Allowed: the window layer is Qt.
+#include <QWidget>

@@ -1,0 +1,2 @@
+// Offends: the console front end uses Qt.
+#include <QString>

@@ -1,0 +1,3 @@
+// Offends: the application lists a folder itself.
+#include <dirent.h>
+#include <string>

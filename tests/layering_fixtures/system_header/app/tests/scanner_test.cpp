@@ -1,0 +1,2 @@
+// Allowed: tests make real files and processes.
+#include <unistd.h>

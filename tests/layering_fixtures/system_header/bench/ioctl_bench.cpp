@@ -1,0 +1,2 @@
+// Offends: a Linux header in the benchmarks.
+#include <linux/fs.h>

@@ -1,0 +1,2 @@
+// Allowed: platform/ is where system calls live.
+#include <dirent.h>
