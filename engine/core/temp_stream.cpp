@@ -12,13 +12,12 @@
 #include <vector>
 
 #include "engine/core/errors.h"
+#include "engine/core/messages.h"
 #include "platform/io_loop.h"
 #include "platform/temp_files.h"
 
 namespace orvix {
 namespace {
-
-constexpr int kMsgErrorUpdatingArchive = 25350;
 
 // A unique file "<dir>/<prefix>XXXXXX" made by the OS (mode 0600), or fd -1.
 int CreateUniqueFile(const std::string& dir, const char* prefix, std::string& name) {

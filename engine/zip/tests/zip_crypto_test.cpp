@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/messages.h"
 #include "engine/zip/inflate.h"
 #include "engine/zip/tests/inflate_test_support.h"
 
@@ -121,7 +122,7 @@ TEST(ZipCrypto, PasswordTriesCountPromptsAndReports) {
   const Case cases[] = {
       {"current password", "right", {}, {}, true, 3, true, 0, 0, 0},
       {"saved password", "wrong", {"other", "right"}, {}, true, 3, true, 0, 0, 0},
-      {"no handler", "wrong", {}, {}, false, 3, false, 0, 1, ZipPasswordCheck::kRequiredEventNotAssigned},
+      {"no handler", "wrong", {}, {}, false, 3, false, 0, 1, kMsgRequiredEventNotAssigned},
       {"three wrong answers",
        "",
        {},
@@ -131,7 +132,7 @@ TEST(ZipCrypto, PasswordTriesCountPromptsAndReports) {
        false,
        3,
        3,
-       ZipPasswordCheck::kInvalidPassword},
+       kMsgInvalidPassword},
       {"right on the second prompt",
        "",
        {},
@@ -141,8 +142,8 @@ TEST(ZipCrypto, PasswordTriesCountPromptsAndReports) {
        true,
        2,
        1,
-       ZipPasswordCheck::kInvalidPassword},
-      {"give up", "", {}, {"!"}, true, 3, false, 1, 1, ZipPasswordCheck::kInvalidPassword},
+       kMsgInvalidPassword},
+      {"give up", "", {}, {"!"}, true, 3, false, 1, 1, kMsgInvalidPassword},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,7 +175,7 @@ TEST(ZipCrypto, PasswordTriesCountPromptsAndReports) {
     EXPECT_EQ(r.prompts, c.prompts);
     EXPECT_EQ(r.reports, c.reports);
     EXPECT_EQ(last_code, c.last_code);
-    if (c.last_code == ZipPasswordCheck::kRequiredEventNotAssigned) {
+    if (c.last_code == kMsgRequiredEventNotAssigned) {
       EXPECT_EQ(extended, "OnGetPassword");
     }
     if (r.passed) {
