@@ -6,28 +6,12 @@
 
 #include "cli/cli.h"
 #include "engine/core/conversions.h"
+#include "engine/core/display_text.h"
 #include "engine/core/messages.h"
 #include "engine/core/directory_reader.h"
 
 namespace orvix::cli {
 namespace {
-
-// Control characters in names would break the table or the tab-separated lines; they are shown
-// as \xNN.
-std::string Printable(const std::string& name) {
-  std::string out;
-  out.reserve(name.size());
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
 
 std::string FormatDate(const TDateTime& d, bool with_seconds) {
   char buf[32];
@@ -81,8 +65,9 @@ int RunList(const std::vector<std::string>& args, Io io) {
   bool warned = false;
   reader.OnError = [&](TComponent&, const std::string& file, const std::string& extended, const std::string&,
                        int code) {
-    io.err << "orvix-cli: " << (file.empty() ? archive : Printable(file)) << ": " << MessageTextOrCode(code);
-    if (!extended.empty()) io.err << " (" << Printable(extended) << ")";
+    io.err << "orvix-cli: " << (file.empty() ? archive : EscapeControlChars(file)) << ": "
+           << MessageTextOrCode(code);
+    if (!extended.empty()) io.err << " (" << EscapeControlChars(extended) << ")";
     io.err << "\n";
     if (code == kMsgBadFileHeader) {
       warned = true;
@@ -119,7 +104,7 @@ int RunList(const std::vector<std::string>& args, Io io) {
   reader.OnRead = [&](TComponent&, int64_t, int) {
     const TEntryInfo& e = reader.Entry();
     const std::string attributes = AttrString(type, e.version_made_by >> 8, e.external_attr, '-');
-    std::string name = Printable(e.name);
+    std::string name = EscapeControlChars(e.name);
     if (e.is_directory && (name.empty() || name.back() != '/')) name += '/';
     if (porcelain) {
       io.out << name << '\t' << e.unpacked_size << '\t' << e.packed_size << '\t' << int{e.ratio} << '\t'
