@@ -13,7 +13,9 @@
 namespace orvix::cli {
 namespace {
 
+// Empty for an unknown date: nothing is shown rather than a time the file never had.
 std::string FormatDate(const TDateTime& d, bool with_seconds) {
+  if (d.IsNull()) return {};
   char buf[32];
   if (with_seconds) {
     std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02u:%02u:%02u", d.year, d.month, d.day, d.hour, d.minute,
@@ -111,7 +113,7 @@ int RunList(const std::vector<std::string>& args, Io io) {
              << e.method_name << '\t' << Hex8(e.crc) << '\t' << FormatDate(e.date, true) << '\t' << attributes
              << '\n';
     } else {
-      io.out << FormatDate(e.date, false) << ' ' << Padded(attributes, 5, false) << ' '
+      io.out << Padded(FormatDate(e.date, false), 16, false) << ' ' << Padded(attributes, 5, false) << ' '
              << Padded(std::to_string(e.unpacked_size), 12, true) << ' '
              << Padded(std::to_string(e.packed_size), 12, true) << ' '
              << Padded(std::to_string(e.ratio) + "%", 5, true) << ' ' << Padded(e.method_name, 11, false)

@@ -13,7 +13,6 @@
 #include "engine/core/directory_reader.h"
 #include "engine/zip/end_record_search.h"
 #include "engine/zip/zip_directory_walk.h"
-#include "platform/dos_time.h"
 #include "platform/file.h"
 
 namespace orvix {
@@ -28,17 +27,6 @@ constexpr uint8_t kHostUnix = 3;
 // Hosts whose names use "\" and the OEM code page: DOS, OS/2 HPFS, NTFS, VFAT.
 bool DosOriginHost(uint8_t host) {
   return host == 0 || host == 6 || host == 11 || host == 14;
-}
-
-TDateTime DosToDateTime(uint32_t dos) {
-  platform::DosDateTimeFields f = platform::SplitDosDateTime(dos);
-  if (dos == 0) return {1980, 1, 1, 0, 1, 0};
-  return {f.year,
-          static_cast<uint8_t>(f.month),
-          static_cast<uint8_t>(f.day),
-          static_cast<uint8_t>(f.hour),
-          static_cast<uint8_t>(f.minute),
-          static_cast<uint8_t>(f.second)};
 }
 
 std::string EntryNameOf(const zip::ZipEntryRecord& r, bool translate_oem) {
@@ -154,7 +142,7 @@ void TZezAV::ListZip() {
     const bool selected = central ? selector.Select(e.name) : selector.SelectSimple(e.name);
     if (!selected || (central && e.is_directory && !ShowEmptyDirs())) continue;
 
-    e.date = DosToDateTime(r.header.DosDateTime());
+    e.date = DosDateTimeToDateTime(r.header.DosDateTime());
     e.encrypted = r.Encrypted();
     e.unpacked_size = static_cast<int64_t>(std::min<uint64_t>(r.uncompressed_size, INT64_MAX));
     e.packed_size = static_cast<int64_t>(std::min<uint64_t>(r.compressed_size, INT64_MAX));
