@@ -404,6 +404,7 @@ int TArchiveView::FindFile(int start, const TFindCriteria& c) {
     if (found >= 0) continue;
     if (!MatchMaskSet(std::string_view(r.name).substr(r.file_pos), c.mask)) continue;
     if (!c.any_date) {
+      if (r.date.IsNull()) continue;  // an unknown date is in no range
       const int64_t day = DayNumber(r.date);
       if (day < lo || day > hi) continue;
     }

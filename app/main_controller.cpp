@@ -656,7 +656,7 @@ void TMainController::HandleError(const std::string& class_name, const TZipCommo
   last_output_ += "Details  : " + extended + "\n\n\n";
   if (code == kMsgCrcFailed) crc_error_ = true;
   if (code == kMsgDiskFull) disk_full_ = true;
-  if (code == 26517) {
+  if (code == kMsgInvalidPassword) {
     password_error_ = true;
     session_password_.clear();
   }

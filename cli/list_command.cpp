@@ -6,6 +6,7 @@
 
 #include "cli/cli.h"
 #include "engine/core/conversions.h"
+#include "engine/core/display_text.h"
 #include "engine/core/messages.h"
 #include "engine/core/directory_reader.h"
 #include "engine/formats/format_list.h"
@@ -13,24 +14,9 @@
 namespace orvix::cli {
 namespace {
 
-// Control characters in names would break the table or the tab-separated lines; they are shown
-// as \xNN.
-std::string Printable(const std::string& name) {
-  std::string out;
-  out.reserve(name.size());
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
+// Empty for an unknown date: nothing is shown rather than a time the file never had.
 std::string FormatDate(const TDateTime& d, bool with_seconds) {
+  if (d.IsNull()) return {};
   char buf[32];
   if (with_seconds) {
     std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02u:%02u:%02u", d.year, d.month, d.day, d.hour, d.minute,
@@ -82,8 +68,9 @@ int RunList(const std::vector<std::string>& args, Io io) {
   bool warned = false;
   reader.OnError = [&](TComponent&, const std::string& file, const std::string& extended, const std::string&,
                        int code) {
-    io.err << "orvix-cli: " << (file.empty() ? archive : Printable(file)) << ": " << MessageTextOrCode(code);
-    if (!extended.empty()) io.err << " (" << Printable(extended) << ")";
+    io.err << "orvix-cli: " << (file.empty() ? archive : EscapeControlChars(file)) << ": "
+           << MessageTextOrCode(code);
+    if (!extended.empty()) io.err << " (" << EscapeControlChars(extended) << ")";
     io.err << "\n";
     if (code == kMsgBadFileHeader) {
       warned = true;
@@ -120,14 +107,14 @@ int RunList(const std::vector<std::string>& args, Io io) {
   reader.OnRead = [&](TComponent&, int64_t, int) {
     const TEntryInfo& e = reader.Entry();
     const std::string attributes = AttrString(AllFormats().Type(type), e.version_made_by >> 8, e.external_attr, '-');
-    std::string name = Printable(e.name);
+    std::string name = EscapeControlChars(e.name);
     if (e.is_directory && (name.empty() || name.back() != '/')) name += '/';
     if (porcelain) {
       io.out << name << '\t' << e.unpacked_size << '\t' << e.packed_size << '\t' << int{e.ratio} << '\t'
              << e.method_name << '\t' << Hex8(e.crc) << '\t' << FormatDate(e.date, true) << '\t' << attributes
              << '\n';
     } else {
-      io.out << FormatDate(e.date, false) << ' ' << Padded(attributes, 5, false) << ' '
+      io.out << Padded(FormatDate(e.date, false), 16, false) << ' ' << Padded(attributes, 5, false) << ' '
              << Padded(std::to_string(e.unpacked_size), 12, true) << ' '
              << Padded(std::to_string(e.packed_size), 12, true) << ' '
              << Padded(std::to_string(e.ratio) + "%", 5, true) << ' ' << Padded(e.method_name, 11, false)

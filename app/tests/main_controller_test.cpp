@@ -8,6 +8,7 @@
 #include "app/archive_rules.h"
 #include "app/tests/fake_main_ui.h"
 #include "app/tests/temp_registry.h"
+#include "engine/core/messages.h"
 #include "platform/temp_files.h"
 #include "tests/support/shell.h"
 
@@ -317,7 +318,7 @@ TEST_F(MainControllerTest, SharedErrorAndPasswordEvents) {
   TZezAV other(AllFormats());
   controller_->WireComponent(other, "tunzip");
   other.SetArchiveFile(MakeSampleZip());
-  other.OnError(other, "Docs/Report.TXT", "inflate", "0", 25151);
+  other.OnError(other, "Docs/Report.TXT", "inflate", "0", kMsgCrcFailed);
   EXPECT_EQ(controller_->LastOutput(), ":: ERROR - tunzip ::\nArchive  : " + other.ArchiveFile() +
                                            "\nFilename : Docs/Report.TXT\nError No : 25151\n"
                                            "Message  : File fails CRC check\nDetails  : inflate\n\n\n");
@@ -330,7 +331,7 @@ TEST_F(MainControllerTest, SharedErrorAndPasswordEvents) {
   other.OnGetPassword(other, "b.txt", password, again);
   EXPECT_EQ(ui_.password_requests, 1);  // the session password answers the second request
   EXPECT_EQ(password, "s3cret");
-  other.OnError(other, "b.txt", "", "0", 26517);
+  other.OnError(other, "b.txt", "", "0", kMsgInvalidPassword);
   EXPECT_TRUE(controller_->PasswordError());
   EXPECT_EQ(controller_->SessionPassword(), "");
   ui_.password_answer.clear();

@@ -4,21 +4,16 @@
 #include <QIcon>
 #include <QStyle>
 
+#include "engine/core/display_text.h"
+
 namespace orvix {
 
 namespace {
 
 // Control characters in stored names are shown escaped, never interpreted.
 QString Shown(const std::string& text) {
-  QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  for (qsizetype i = 0; i < s.size(); ++i) {
-    if (s[i].unicode() < 0x20 || s[i].unicode() == 0x7F) {
-      const QString esc = QStringLiteral("\\x%1").arg(s[i].unicode(), 2, 16, QLatin1Char('0'));
-      s.replace(i, 1, esc);
-      i += esc.size() - 1;
-    }
-  }
-  return s;
+  const std::string shown = EscapeControlChars(text);
+  return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
 }
 
 }  // namespace

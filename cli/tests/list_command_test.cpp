@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/shell.h"
+#include "tests/support/zip_builder.h"
 
 namespace orvix {
 namespace {
@@ -142,6 +143,49 @@ TEST(ListCommand, HumanTableMasksAndErrors) {
   r = RunShell(kCli + " l readme.txt 2>&1", dir.path());
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.out.find("Unknown file type"), std::string::npos) << r.out;
+}
+
+// A date-time of 0 (written by tools that have no time) or with month 13 is no date: it was once
+// shown as 1980-01-01 00:01 or as a clamped guess. It is now an empty column.
+TEST(ListCommand, UnknownDatesAreEmpty) {
+  TempDir dir;
+  constexpr uint32_t kMonth13 = (2020u - 1980) << 25 | 13u << 21 | 10u << 16 | 12u << 11;
+  const std::vector<uint8_t> zip = testing::ZipBuilder()
+                                       .AddDated("zero.txt", "a", 0)
+                                       .AddDated("month13.txt", "b", kMonth13)
+                                       .Add("dated.txt", "c")
+                                       .Build();
+  testing::WriteFile(dir / "d.zip", std::string(zip.begin(), zip.end()));
+
+  testing::ShellResult r = RunShell(kCli + " l --porcelain d.zip", dir.path());
+  EXPECT_EQ(r.status, 0);
+  std::map<std::string, std::string> dates;  // name -> the date column
+  std::istringstream lines(r.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::vector<std::string> f;
+    std::istringstream cols(line);
+    std::string col;
+    while (std::getline(cols, col, '\t')) f.push_back(col);
+    ASSERT_EQ(f.size(), 8u) << line;
+    dates[f[0]] = f[6];
+  }
+  EXPECT_EQ(dates, (std::map<std::string, std::string>{
+                       {"zero.txt", ""}, {"month13.txt", ""}, {"dated.txt", "2025-01-01 00:00:00"}}));
+
+  // The table keeps its columns: every name starts where the dated entry's does.
+  r = RunShell(kCli + " l d.zip", dir.path());
+  EXPECT_EQ(r.status, 0);
+  std::map<std::string, std::size_t> name_at;
+  std::istringstream table(r.out);
+  while (std::getline(table, line)) {
+    for (const std::string name : {"zero.txt", "month13.txt", "dated.txt"})
+      if (line.ends_with(" " + name)) name_at[name] = line.size() - name.size();
+  }
+  ASSERT_EQ(name_at.size(), 3u) << r.out;
+  EXPECT_EQ(name_at["zero.txt"], name_at["dated.txt"]) << r.out;
+  EXPECT_EQ(name_at["month13.txt"], name_at["dated.txt"]) << r.out;
+  EXPECT_EQ(r.out.find("1980-"), std::string::npos) << r.out;
 }
 
 // Every ZIP of the shared corpus lists without a crash; where Python's zipfile reads one too, both

@@ -59,13 +59,6 @@ inline uint64_t LoadLe64(const uint8_t* p) {
   return v;
 }
 
-void* DefaultAlloc(void*, size_t items, size_t size) {
-  return std::calloc(items, size);
-}
-void DefaultFree(void*, void* address) {
-  std::free(address);
-}
-
 }  // namespace
 
 struct InflateState {
@@ -737,22 +730,18 @@ int InflateInit(InflateStream* strm, int window_bits, size_t record_size) {
   if (record_size != sizeof(InflateStream)) return kInflateVersionError;
   if (strm == nullptr) return kInflateStreamError;
   strm->state = nullptr;
-  if (strm->zalloc == nullptr || strm->zfree == nullptr) {
-    strm->zalloc = DefaultAlloc;
-    strm->zfree = DefaultFree;
-  }
   bool deflate64 = strm->mode == InflateMode::Deflate64;
   bool wrapped = window_bits >= 0;
   int exp = (window_bits < 0 ? -window_bits : window_bits) + (deflate64 ? 1 : 0);
   if (exp < 8 || exp > (deflate64 ? 16 : 15)) return kInflateStreamError;
 
-  void* mem = strm->zalloc(strm->opaque, 1, sizeof(InflateState));
+  void* mem = std::calloc(1, sizeof(InflateState));
   if (mem == nullptr) return kInflateMemError;
   auto* s = new (mem) InflateState;
-  s->window = static_cast<uint8_t*>(strm->zalloc(strm->opaque, size_t{1} << exp, 1));
+  s->window = static_cast<uint8_t*>(std::calloc(size_t{1} << exp, 1));
   if (s->window == nullptr) {
     s->~InflateState();
-    strm->zfree(strm->opaque, mem);
+    std::free(mem);
     return kInflateMemError;
   }
   s->deflate64 = deflate64;
@@ -775,9 +764,9 @@ int Inflate(InflateStream* strm, int flush) {
 int InflateEnd(InflateStream* strm) {
   if (strm == nullptr || strm->state == nullptr) return kInflateStreamError;
   InflateState* s = strm->state;
-  strm->zfree(strm->opaque, s->window);
+  std::free(s->window);
   s->~InflateState();
-  strm->zfree(strm->opaque, s);
+  std::free(s);
   strm->state = nullptr;
   return kInflateOk;
 }

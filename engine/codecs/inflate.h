@@ -31,9 +31,6 @@ enum class InflateMode : uint8_t { Deflate, Deflate64 };
 
 struct InflateState;
 
-using InflateAllocFn = void* (*)(void* opaque, size_t items, size_t size);
-using InflateFreeFn = void (*)(void* opaque, void* address);
-
 // The stream record: one per decoding.
 struct InflateStream {
   const uint8_t* next_in = nullptr;  // next compressed bytes
@@ -41,11 +38,8 @@ struct InflateStream {
   uint64_t total_in = 0;        // compressed bytes consumed since init or reset
   uint8_t* next_out = nullptr;  // where decoded bytes go
   uint32_t avail_out = 0;
-  uint64_t total_out = 0;           // decoded bytes produced since init or reset
-  InflateAllocFn zalloc = nullptr;  // both empty: zero-filled heap memory
-  InflateFreeFn zfree = nullptr;
-  void* opaque = nullptr;
-  uint32_t adler = 0;  // Adler-32 of the output (wrapped mode), or the preset dictionary id
+  uint64_t total_out = 0;  // decoded bytes produced since init or reset
+  uint32_t adler = 0;      // Adler-32 of the output (wrapped mode), or the preset dictionary id
   InflateMode mode = InflateMode::Deflate;
   InflateState* state = nullptr;
 };

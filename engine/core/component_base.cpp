@@ -71,7 +71,6 @@ void TZipCommon::SetTempDir(const std::string& dir) {
 
 std::string TZipCommon::RequestVolume(std::string name, int number) {
   constexpr int kMaxVolumes = 999;
-  constexpr int kMsgMaximumVolumes = 25251;
   if (number > kMaxVolumes) {
     ReportError(ArchiveFile(), "", kMsgMaximumVolumes, std::to_string(number));
     return {};

@@ -46,6 +46,15 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
   return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
+bool IsLeapYear(int64_t y) {
+  return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+}
+
+unsigned DaysInMonth(int64_t y, unsigned m) {
+  static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && IsLeapYear(y) ? 29 : kDays[m - 1];
+}
+
 }  // namespace
 
 // ---- Names ----
@@ -158,6 +167,23 @@ TDateTime UnixToDateTime(int64_t unix_seconds) {
   TDateTime universal = CalendarFromSeconds(seconds);
   if (seconds % kSecondsPerDay == 0) universal.second = 1;
   return UniversalToLocal(universal);
+}
+
+TDateTime DosDateTimeToDateTime(uint32_t dos) {
+  const int32_t year = 1980 + static_cast<int32_t>(dos >> 25);
+  const unsigned month = (dos >> 21) & 0x0F;
+  const unsigned day = (dos >> 16) & 0x1F;
+  const unsigned hour = (dos >> 11) & 0x1F;
+  const unsigned minute = (dos >> 5) & 0x3F;
+  const unsigned second = (dos & 0x1F) * 2;
+  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return {};
+  if (hour > 23 || minute > 59 || second > 59) return {};
+  return {year,
+          static_cast<uint8_t>(month),
+          static_cast<uint8_t>(day),
+          static_cast<uint8_t>(hour),
+          static_cast<uint8_t>(minute),
+          static_cast<uint8_t>(second)};
 }
 
 int64_t DateTimeToUnix(const TDateTime& local) {

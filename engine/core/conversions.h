@@ -1,5 +1,6 @@
 // Conversions every format shares: stored names to and from the engine's internal form, Unix
-// times to and from calendar times, percentages and the attribute columns of the list view.
+// and DOS times to and from calendar times, percentages and the attribute columns of the list
+// view.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +63,17 @@ std::string UserNameToInternal(std::string_view typed);
 // absolute value, and a value landing exactly on a UTC midnight gives 00:00:01 of that day: both
 // are what listings of existing archives have always shown. Times past 9999-12-31 stay there.
 TDateTime UnixToDateTime(int64_t unix_seconds);
+
+// A packed DOS date-time (date in the high half, local time) to its calendar time:
+//
+//   bits 31..25 year - 1980   24..21 month 1-12   20..16 day 1-31
+//   bits 15..11 hour          10..5  minute        4..0  second / 2
+//
+// A value whose fields make no real date and time (month 0 or 13-15, day 0 or past the end of
+// its month, hour past 23, minute or second past 59) gives the null date: the all-zero value
+// that tools write when they have no time is one of them. Showing such a value as some date
+// would invent a time the file never had.
+TDateTime DosDateTimeToDateTime(uint32_t dos);
 
 // A local calendar time to seconds since 1970-01-01 00:00 UTC; a null date gives 0.
 int64_t DateTimeToUnix(const TDateTime& local);

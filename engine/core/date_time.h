@@ -7,8 +7,10 @@
 
 namespace orvix {
 
+// The default value (month 0) is "no date": not stored, or stored as nonsense. It compares
+// before every real date, so such entries sort first.
 struct TDateTime {
-  int32_t year = 0;  // 0 with month 0 means "no date"
+  int32_t year = 0;
   uint8_t month = 0;
   uint8_t day = 0;
   uint8_t hour = 0;

@@ -6,12 +6,9 @@
 #include <cstring>
 
 #include "engine/core/errors.h"
+#include "engine/core/messages.h"
 
 namespace orvix {
-
-namespace {
-constexpr int kMsgMemoryStreamFull = 25254;  // "Out of memory while expanding memory stream"
-}  // namespace
 
 int64_t TCustomMemoryStream32::Read(void* buffer, int64_t count) {
   if (count <= 0 || position_ >= size_) return 0;

@@ -20,13 +20,17 @@ enum MessageCode : int {
   kMsgErrorOpeningFile = 25235,
   kMsgInvalidArchiveType = 25244,
   kMsgInvalidFileName = 25245,
+  kMsgMaximumVolumes = 25251,
+  kMsgMemoryStreamFull = 25254,
   kMsgHeaderNotFound = 25259,
   kMsgRequiredEventNotAssigned = 25270,
   kMsgSeekError = 25292,
   kMsgStreamReadWriteError = 25299,
   kMsgUnsupportedMethod = 25326,
   kMsgUnknownFileType = 25327,
+  kMsgErrorUpdatingArchive = 25350,
   kMsgUserCanceled = 25443,
+  kMsgInvalidPassword = 26517,
   kMsgDirectoryDoesNotExist = 26899,
 };
 

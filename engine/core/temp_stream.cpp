@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/errors.h"
+#include "engine/core/messages.h"
 #include "platform/file.h"
 #include "platform/file_handle.h"
 #include "platform/file_replace.h"
@@ -15,7 +16,6 @@
 namespace orvix {
 namespace {
 
-constexpr int kMsgErrorUpdatingArchive = 25350;
 
 bool IsDirectory(const std::string& path) {
   auto info = platform::StatPath(path);

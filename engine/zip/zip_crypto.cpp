@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "engine/core/messages.h"
 #include "platform/code_page.h"
 #include "platform/random_bytes.h"
 
@@ -143,7 +144,7 @@ ZipPasswordCheck::Result ZipPasswordCheck::Check(const ZipCryptHeader& header, u
     }
   }
   if (!OnGetPassword) {
-    Report(r, kRequiredEventNotAssigned, "OnGetPassword");
+    Report(r, kMsgRequiredEventNotAssigned, "OnGetPassword");
     return r;
   }
   for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -152,7 +153,7 @@ ZipPasswordCheck::Result ZipPasswordCheck::Check(const ZipCryptHeader& header, u
     ++r.prompts;
     OnGetPassword(file_name, password, try_again);
     if (!try_again) {
-      Report(r, kInvalidPassword, file_name);
+      Report(r, kMsgInvalidPassword, file_name);
       break;
     }
     if (TryAllForms(header, check_byte, password, r.keys)) {
@@ -161,7 +162,7 @@ ZipPasswordCheck::Result ZipPasswordCheck::Check(const ZipCryptHeader& header, u
       return r;
     }
     password.clear();
-    Report(r, kInvalidPassword, file_name);
+    Report(r, kMsgInvalidPassword, file_name);
   }
   return r;
 }

@@ -94,13 +94,10 @@ std::vector<std::string> ZipPasswordForms(const std::string& utf8);
 // every form of the password before it counts as a failure.
 class ZipPasswordCheck {
  public:
-  static constexpr int kRequiredEventNotAssigned = 25270;
-  static constexpr int kInvalidPassword = 26517;
-
   // OnGetPassword(FileName, Password, TryAgain): TryAgain is preset true; false gives up.
   std::function<void(const std::string& file_name, std::string& password, bool& try_again)> OnGetPassword;
   // Each failure to report, with the message code and its extra text (the event's name for
-  // 25270); the component passes it on to OnError.
+  // kMsgRequiredEventNotAssigned); the component passes it on to OnError.
   std::function<void(int code, const std::string& extended)> OnReport;
 
   struct Result {

@@ -14,7 +14,6 @@
 #include "engine/zip/zip_directory_walk.h"
 #include "engine/zip/zip_facts.h"
 #include "engine/zip/zip_method_names.h"
-#include "platform/dos_time.h"
 #include "platform/file.h"
 
 namespace orvix::zip {
@@ -29,17 +28,6 @@ constexpr uint8_t kHostUnix = 3;
 // Hosts whose names use "\" and the OEM code page: DOS, OS/2 HPFS, NTFS, VFAT.
 bool DosOriginHost(uint8_t host) {
   return host == 0 || host == 6 || host == 11 || host == 14;
-}
-
-TDateTime DosToDateTime(uint32_t dos) {
-  platform::DosDateTimeFields f = platform::SplitDosDateTime(dos);
-  if (dos == 0) return {1980, 1, 1, 0, 1, 0};
-  return {f.year,
-          static_cast<uint8_t>(f.month),
-          static_cast<uint8_t>(f.day),
-          static_cast<uint8_t>(f.hour),
-          static_cast<uint8_t>(f.minute),
-          static_cast<uint8_t>(f.second)};
 }
 
 std::string EntryNameOf(const ZipEntryRecord& r, bool translate_oem) {
@@ -155,7 +143,7 @@ void ListZip(TListRun& run) {
 
     if (!run.Selected(e.name, rule) || (central && e.is_directory && !run.ShowEmptyDirs())) continue;
 
-    e.date = DosToDateTime(r.header.DosDateTime());
+    e.date = DosDateTimeToDateTime(r.header.DosDateTime());
     e.encrypted = r.Encrypted();
     e.unpacked_size = static_cast<int64_t>(std::min<uint64_t>(r.uncompressed_size, INT64_MAX));
     e.packed_size = PackedSizeShown(r);

@@ -19,7 +19,10 @@ class ZipBuilder {
     uint16_t flags = 0;
     uint32_t external_attributes = 0;
     uint16_t method = 0;
+    uint32_t dos_date_time = kDefaultDosDateTime;
   };
+
+  static constexpr uint32_t kDefaultDosDateTime = 0x5A210000;  // 2025-01-01 00:00:00
 
   ZipBuilder& Add(std::string name, std::string data) {
     entries_.push_back({std::move(name), std::move(data)});
@@ -30,6 +33,13 @@ class ZipBuilder {
   ZipBuilder& AddWith(std::string name, std::string data, uint16_t flags, uint32_t external_attributes,
                       uint16_t method = 0, uint32_t crc = 0) {
     entries_.push_back({std::move(name), std::move(data), crc, flags, external_attributes, method});
+    return *this;
+  }
+  // Adds an entry stamped with the given DOS date-time (date in the high half), valid or not.
+  ZipBuilder& AddDated(std::string name, std::string data, uint32_t dos_date_time) {
+    Entry e{std::move(name), std::move(data)};
+    e.dos_date_time = dos_date_time;
+    entries_.push_back(std::move(e));
     return *this;
   }
   ZipBuilder& Comment(std::string comment) {
@@ -57,7 +67,8 @@ class ZipBuilder {
       PutLe16(h + 4, 10);
       PutLe16(h + 6, e.flags);
       PutLe16(h + 8, e.method);
-      PutLe16(h + 12, 0x5A21);  // 2025-01-01
+      PutLe16(h + 10, static_cast<uint16_t>(e.dos_date_time));
+      PutLe16(h + 12, static_cast<uint16_t>(e.dos_date_time >> 16));
       PutLe32(h + 14, e.crc);
       PutLe32(h + 18, static_cast<uint32_t>(e.data.size()));
       PutLe32(h + 22, static_cast<uint32_t>(e.data.size()));
@@ -76,7 +87,8 @@ class ZipBuilder {
         PutLe16(h + 6, 10);
         PutLe16(h + 8, e.flags);
         PutLe16(h + 10, e.method);
-        PutLe16(h + 14, 0x5A21);
+        PutLe16(h + 12, static_cast<uint16_t>(e.dos_date_time));
+        PutLe16(h + 14, static_cast<uint16_t>(e.dos_date_time >> 16));
         PutLe32(h + 16, e.crc);
         PutLe32(h + 20, static_cast<uint32_t>(e.data.size()));
         PutLe32(h + 24, static_cast<uint32_t>(e.data.size()));

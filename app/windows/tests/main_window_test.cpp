@@ -21,6 +21,7 @@
 #include "app/windows/fm_main.h"
 #include "app/windows/main_dialogs.h"
 #include "app/windows/tests/window_fixture.h"
+#include "engine/core/messages.h"
 #include "tests/support/shell.h"
 
 namespace orvix {
@@ -214,7 +215,7 @@ TEST_F(MainWindowTest, ProgressCancelAndLastOutput) {
   EXPECT_TRUE(window_->isEnabled());
 
   window_->Controller().WireComponent(running, "tzezav");
-  running.OnError(running, "Some/File.TXT", "", "0", 25151);
+  running.OnError(running, "Some/File.TXT", "", "0", kMsgCrcFailed);
   window_->Action(acViewLastOutput)->trigger();
   EXPECT_TRUE(window_->LastOutputWindow()->isVisible());
 }

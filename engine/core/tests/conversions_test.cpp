@@ -100,6 +100,48 @@ TEST_F(BerlinTime, LocalAndUniversalRoundTrip) {
   EXPECT_EQ(UniversalToLocal(TDateTime{2021, 12, 31, 23, 30, 0}), (TDateTime{2022, 1, 1, 0, 30, 0}));
 }
 
+// Packs DOS fields without checking them, so that damaged values can be written down.
+constexpr uint32_t Dos(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute,
+                       unsigned second_field) {
+  return (year - 1980) << 25 | month << 21 | day << 16 | hour << 11 | minute << 5 | second_field;
+}
+
+TEST(DosDateTime, RealDatesConvertAndNonsenseIsUnknown) {
+  struct Case {
+    const char* what;
+    uint32_t dos;
+    TDateTime expected;  // {} for an unknown date
+  };
+  const Case cases[] = {
+      {"first value", Dos(1980, 1, 1, 0, 0, 0), {1980, 1, 1, 0, 0, 0}},
+      {"ordinary", Dos(2020, 1, 2, 10, 30, 21), {2020, 1, 2, 10, 30, 42}},
+      {"last value", Dos(2107, 12, 31, 23, 59, 29), {2107, 12, 31, 23, 59, 58}},
+      {"leap day", Dos(2024, 2, 29, 12, 0, 0), {2024, 2, 29, 12, 0, 0}},
+      {"leap day of 2000", Dos(2000, 2, 29, 0, 0, 0), {2000, 2, 29, 0, 0, 0}},
+      {"zero", 0, {}},
+      {"date only zero", Dos(1980, 0, 0, 12, 0, 0), {}},
+      {"month 0", Dos(2020, 0, 10, 12, 0, 0), {}},
+      {"month 13", Dos(2020, 13, 10, 12, 0, 0), {}},
+      {"month 15", Dos(2020, 15, 10, 12, 0, 0), {}},
+      {"day 0", Dos(2020, 6, 0, 12, 0, 0), {}},
+      {"April 31", Dos(2020, 4, 31, 12, 0, 0), {}},
+      {"February 29 of a common year", Dos(2100, 2, 29, 12, 0, 0), {}},
+      {"hour 24", Dos(2020, 6, 10, 24, 0, 0), {}},
+      {"hour 31", Dos(2020, 6, 10, 31, 0, 0), {}},
+      {"minute 60", Dos(2020, 6, 10, 12, 60, 0), {}},
+      {"minute 63", Dos(2020, 6, 10, 12, 63, 0), {}},
+      {"second 60", Dos(2020, 6, 10, 12, 0, 30), {}},
+      {"second 62", Dos(2020, 6, 10, 12, 0, 31), {}},
+      {"every bit set", 0xFFFFFFFF, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(DosDateTimeToDateTime(c.dos), c.expected);
+  }
+  // The unknown date sorts before every real one.
+  EXPECT_LT(DosDateTimeToDateTime(0), DosDateTimeToDateTime(Dos(1980, 1, 1, 0, 0, 0)));
+}
+
 TEST(AttrString, FiveCharacterDosForm) {
   struct Case {
     uint32_t attributes;

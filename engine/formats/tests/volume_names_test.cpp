@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/directory_reader.h"
+#include "engine/core/messages.h"
 #include "engine/formats/format_list.h"
 #include "tests/support/shell.h"
 
@@ -70,7 +71,7 @@ TEST(VolumeNames, RequestVolumeAsksUntilTheFileExists) {
   EXPECT_EQ(reader.RequestVolume(dir / "set.r00", 1), "");  // no handler
   EXPECT_EQ(reader.RequestVolume(dir / "set.r00", 1000), "");
   EXPECT_EQ(reader.RequestVolume("", 1), "");
-  EXPECT_EQ(errors, (std::vector<int>{25270, 25251, 25245}));
+  EXPECT_EQ(errors, (std::vector<int>{kMsgRequiredEventNotAssigned, kMsgMaximumVolumes, kMsgInvalidFileName}));
 
   // The first answer names a missing file; the question comes again with the proposed name kept.
   std::vector<std::pair<std::string, bool>> asked;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/directory_reader.h"
+#include "engine/core/messages.h"
 #include "tests/support/shell.h"
 #include "engine/formats/format_list.h"
 #include "tests/support/zip_builder.h"
@@ -143,7 +144,7 @@ TEST(ZipListing, MissingArchiveOrHandlerFailsTheRun) {
   TempDir dir;
   Listing missing = List(dir / "none.zip");
   EXPECT_FALSE(missing.ok);
-  EXPECT_EQ(missing.errors, (std::vector<int>{25192}));
+  EXPECT_EQ(missing.errors, (std::vector<int>{kMsgFileNotFound}));
 
   WriteBytes(dir / "a.zip", FilesAndAFolder());
   TZezAV reader(AllFormats());
@@ -155,7 +156,7 @@ TEST(ZipListing, MissingArchiveOrHandlerFailsTheRun) {
   };
   reader.SetArchiveFile(dir / "a.zip");
   EXPECT_FALSE(reader.Activate());
-  EXPECT_EQ(errors, (std::vector<int>{25270}));
+  EXPECT_EQ(errors, (std::vector<int>{kMsgRequiredEventNotAssigned}));
 }
 
 TEST(ZipListing, DamagedDirectoryAsksBeforeTheLocalWalk) {
@@ -178,7 +179,7 @@ TEST(ZipListing, DamagedDirectoryAsksBeforeTheLocalWalk) {
   EXPECT_EQ(walked.entries.size(), 4u);  // the local walk has no attributes: the folder counts too
 
   Listing unasked = List(dir / "d.zip");
-  EXPECT_EQ(unasked.errors.front(), 25270);
+  EXPECT_EQ(unasked.errors.front(), kMsgRequiredEventNotAssigned);
   EXPECT_EQ(unasked.entries.size(), 4u);
 }
 

@@ -13,6 +13,7 @@
 
 #include "engine/codecs/inflate.h"
 #include "engine/codecs/tests/inflate_test_support.h"
+#include "engine/core/messages.h"
 
 namespace orvix {
 namespace {
@@ -122,7 +123,7 @@ TEST(ZipCrypto, PasswordTriesCountPromptsAndReports) {
   const Case cases[] = {
       {"current password", "right", {}, {}, true, 3, true, 0, 0, 0},
       {"saved password", "wrong", {"other", "right"}, {}, true, 3, true, 0, 0, 0},
-      {"no handler", "wrong", {}, {}, false, 3, false, 0, 1, ZipPasswordCheck::kRequiredEventNotAssigned},
+      {"no handler", "wrong", {}, {}, false, 3, false, 0, 1, kMsgRequiredEventNotAssigned},
       {"three wrong answers",
        "",
        {},
@@ -132,7 +133,7 @@ TEST(ZipCrypto, PasswordTriesCountPromptsAndReports) {
        false,
        3,
        3,
-       ZipPasswordCheck::kInvalidPassword},
+       kMsgInvalidPassword},
       {"right on the second prompt",
        "",
        {},
@@ -142,8 +143,8 @@ TEST(ZipCrypto, PasswordTriesCountPromptsAndReports) {
        true,
        2,
        1,
-       ZipPasswordCheck::kInvalidPassword},
-      {"give up", "", {}, {"!"}, true, 3, false, 1, 1, ZipPasswordCheck::kInvalidPassword},
+       kMsgInvalidPassword},
+      {"give up", "", {}, {"!"}, true, 3, false, 1, 1, kMsgInvalidPassword},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,7 +176,7 @@ TEST(ZipCrypto, PasswordTriesCountPromptsAndReports) {
     EXPECT_EQ(r.prompts, c.prompts);
     EXPECT_EQ(r.reports, c.reports);
     EXPECT_EQ(last_code, c.last_code);
-    if (c.last_code == ZipPasswordCheck::kRequiredEventNotAssigned) {
+    if (c.last_code == kMsgRequiredEventNotAssigned) {
       EXPECT_EQ(extended, "OnGetPassword");
     }
     if (r.passed) {
