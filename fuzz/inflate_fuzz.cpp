@@ -21,6 +21,7 @@ constexpr size_t kMaxOutput = 8 << 20;
 void DecodeAsEntry(uint8_t control, const uint8_t* comp, size_t comp_size) {
   using namespace orvix;
   using namespace orvix::codecs;
+  using namespace orvix::zip;
   const uint16_t methods[] = {kMethodStored, kMethodDeflate, kMethodDeflate64};
   std::optional<ZipKeys> keys;
   if (control & 0x40) {
@@ -45,6 +46,7 @@ void DecodeAsEntry(uint8_t control, const uint8_t* comp, size_t comp_size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace orvix;
   using namespace orvix::codecs;
+  using namespace orvix::zip;
   if (size == 0) return 0;
   const uint8_t control = data[0];
   const uint8_t* comp = data + 1;

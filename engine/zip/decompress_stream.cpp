@@ -8,7 +8,7 @@
 
 #include "engine/core/errors.h"
 
-namespace orvix {
+namespace orvix::zip {
 
 using namespace codecs;  // NOLINT: the stream drives the shared inflate decoder
 namespace {
@@ -172,4 +172,4 @@ int64_t TDecompressStream::Seek(int64_t offset, TSeekOrigin origin) {
   return total_out_;
 }
 
-}  // namespace orvix
+}  // namespace orvix::zip

@@ -12,7 +12,7 @@
 #include "engine/codecs/inflate.h"
 #include "engine/zip/zip_crypto.h"
 
-namespace orvix {
+namespace orvix::zip {
 
 // ZIP compression methods the stream decodes.
 inline constexpr uint16_t kMethodStored = 0;
@@ -93,4 +93,4 @@ class TDecompressStream : public TCustomStream {
   int status_ = codecs::kInflateOk;
 };
 
-}  // namespace orvix
+}  // namespace orvix::zip

@@ -9,7 +9,7 @@
 #include "platform/code_page.h"
 #include "platform/random_bytes.h"
 
-namespace orvix {
+namespace orvix::zip {
 
 namespace {
 
@@ -167,4 +167,4 @@ ZipPasswordCheck::Result ZipPasswordCheck::Check(const ZipCryptHeader& header, u
   return r;
 }
 
-}  // namespace orvix
+}  // namespace orvix::zip

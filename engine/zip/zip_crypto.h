@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orvix {
+namespace orvix::zip {
 
 struct ZipKeyValues {
   uint32_t key0;
@@ -120,4 +120,4 @@ class ZipPasswordCheck {
   void Report(Result& r, int code, const std::string& extended) const;
 };
 
-}  // namespace orvix
+}  // namespace orvix::zip

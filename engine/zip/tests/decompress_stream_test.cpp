@@ -15,7 +15,7 @@
 #include "tests/support/shell.h"
 #include "tests/support/zip_builder.h"
 
-namespace orvix {
+namespace orvix::zip {
 
 using namespace codecs;  // NOLINT
 namespace {
@@ -375,4 +375,4 @@ TEST(ZipEntryData, PlacesTheDataBehindTheLocalHeaderAndChecksIt) {
 }
 
 }  // namespace
-}  // namespace orvix
+}  // namespace orvix::zip

@@ -15,7 +15,7 @@
 #include "engine/codecs/tests/inflate_test_support.h"
 #include "engine/core/messages.h"
 
-namespace orvix {
+namespace orvix::zip {
 namespace {
 
 namespace fs = std::filesystem;
@@ -354,4 +354,4 @@ TEST(PeerDeflate64, DecodesCorpusEntries) {
 }
 
 }  // namespace
-}  // namespace orvix
+}  // namespace orvix::zip
