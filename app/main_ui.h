@@ -5,7 +5,10 @@
 
 #include <string>
 
+#include <vector>
+
 #include "app/applied_settings.h"
+#include "app/archive_view.h"
 #include "app/main_actions.h"
 
 namespace orvix {
@@ -38,6 +41,13 @@ class TMainUi {
   virtual bool ChooseArchive(const std::string& start_folder, std::string& file) = 0;
   // The password dialog for file; false on Cancel.
   virtual bool AskPassword(const std::string& file_name, std::string& password) = 0;
+  // The Find dialog, its name drop-down holding history (newest first); false on Cancel.
+  virtual bool AskFindCriteria(const std::vector<std::string>& history, TFindCriteria& criteria) = 0;
+  // The "View Last Output" window showing text.
+  virtual void ShowLastOutput(const std::string& text) = 0;
+  virtual void ShowAbout() = 0;
+  // Closes the main window the way its close button does (which asks CanClose).
+  virtual void CloseMainWindow() = 0;
 
   virtual void SetCaption(const std::string& caption) = 0;
   virtual void SetStatusPanels(const TStatusPanels& panels) = 0;
@@ -58,6 +68,9 @@ class TMainUi {
   virtual void ShowRow(int row) = 0;
   virtual void ActionsChanged(const TActionStates& states) = 0;
   virtual void RecentFilesChanged() = 0;
+  // Shows the filter bar or the folder tree when hidden, hides it when shown.
+  virtual void ToggleFilterBar() = 0;
+  virtual void ToggleExplorer() = 0;
 
   // Puts the settings into effect: list styles and font, filter bar, toolbar look, stacking.
   virtual void ApplySettings(const TAppliedSettings& applied) = 0;

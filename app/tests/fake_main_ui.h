@@ -37,6 +37,10 @@ class FakeMainUi : public TMainUi {
   int settings_applied = 0;
   std::vector<std::string> please_wait;  // "show <file>" and "hide", in order
   std::vector<std::string> recent_documents;
+  std::deque<TFindCriteria> find_answers;  // empty: Cancel
+  std::vector<std::string> find_history_shown;
+  std::string last_output_shown;
+  int about_shown = 0, close_requests = 0, filter_bar_toggles = 0, explorer_toggles = 0;
 
   TMsgAnswer ShowMessage(TMsgKind kind, TMsgButtons buttons, const std::string& text) override {
     messages.push_back({kind, buttons, text});
@@ -73,6 +77,16 @@ class FakeMainUi : public TMainUi {
     password = password_answer;
     return true;
   }
+  bool AskFindCriteria(const std::vector<std::string>& history, TFindCriteria& criteria) override {
+    find_history_shown = history;
+    if (find_answers.empty()) return false;
+    criteria = find_answers.front();
+    find_answers.pop_front();
+    return true;
+  }
+  void ShowLastOutput(const std::string& text) override { last_output_shown = text; }
+  void ShowAbout() override { ++about_shown; }
+  void CloseMainWindow() override { ++close_requests; }
   void SetCaption(const std::string& c) override { caption = c; }
   void SetStatusPanels(const TStatusPanels& p) override { panels = p; }
   void SetStatusText(const std::string& t) override { status_text = t; }
@@ -86,6 +100,8 @@ class FakeMainUi : public TMainUi {
   void ShowRow(int row) override { shown_row = row; }
   void ActionsChanged(const TActionStates& s) override { actions = s; }
   void RecentFilesChanged() override { ++recent_changed; }
+  void ToggleFilterBar() override { ++filter_bar_toggles; }
+  void ToggleExplorer() override { ++explorer_toggles; }
   void ApplySettings(const TAppliedSettings& a) override {
     applied = a;
     ++settings_applied;

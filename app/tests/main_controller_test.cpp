@@ -4,8 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 
 #include "app/archive_rules.h"
+#include "app/main_commands.h"
 #include "app/tests/fake_main_ui.h"
 #include "app/tests/temp_registry.h"
 #include "platform/temp_files.h"
@@ -264,6 +267,68 @@ TEST_F(MainControllerTest, EnablingRulesPerArchiveType) {
   // Without an open archive the archive commands are off, the always-on ones on.
   EXPECT_FALSE(controller_->RuleAllows(acSelectAll));
   EXPECT_TRUE(controller_->RuleAllows(acOpenArchive));
+}
+
+// A command row pointing at a neighbour's handler would pass every handler's own test and still
+// do the wrong thing from the menu: each command, run through the table, must do its own work.
+TEST_F(MainControllerTest, EveryBuiltCommandRunsItsOwnHandler) {
+  for (const TActionInfo& info : kActions) {
+    // The Sort menu only holds the sort entries; it has no handler of its own.
+    EXPECT_EQ(CommandHandler(info.id) != nullptr, info.built && info.id != acSort) << info.name;
+  }
+  const std::string zip = MakeSampleZip();
+  controller_->OpenChosenFile(zip);
+  const TArchiveView& view = controller_->View();
+  TZezAV running;
+  controller_->WireComponent(running, "tunzip");
+  TFindCriteria txt;
+  txt.mask = "*.txt";
+  const int trees_before_refresh = ui_.tree_changed;
+
+  struct Step {
+    TAction action;
+    std::function<void()> prepare;
+    std::function<bool()> done;
+  };
+  const Step steps[] = {
+      {acSelectAll, [] {}, [&] { return view.SelectedCount() == 7; }},
+      {acDeselectAll, [] {}, [&] { return view.SelectedCount() == 0; }},
+      {acInvertSelection, [] {}, [&] { return view.SelectedCount() == 7; }},
+      {acSelectGroup, [&] { ui_.inputs = {"x"}; },
+       [&] { return ui_.input_captions.back() == "Select Group"; }},
+      {acDeselectGroup, [&] { ui_.inputs = {"x"}; },
+       [&] { return ui_.input_captions.back() == "Deselect Group"; }},
+      {acFind, [&] { ui_.find_answers = {txt}; },
+       [&] { return controller_->SearchMade() && view.Caption(ui_.shown_row) == "alpha.txt"; }},
+      {acFindNext, [] {}, [&] { return view.Caption(ui_.shown_row) == "delta.txt"; }},
+      {acShowFilter, [] {}, [&] { return ui_.filter_bar_toggles == 1 && ui_.explorer_toggles == 0; }},
+      {acShowExplorer, [] {}, [&] { return ui_.explorer_toggles == 1 && ui_.filter_bar_toggles == 1; }},
+      {acViewLastOutput, [&] { running.OnError(running, "a.txt", "", "0", 25151); },
+       [&] { return !ui_.last_output_shown.empty() && ui_.last_output_shown == controller_->LastOutput(); }},
+      {acCancelTask, [&] { controller_->StartProgress(running); }, [&] { return running.Cancel(); }},
+      {acAbout, [] {}, [&] { return ui_.about_shown == 1 && ui_.close_requests == 0; }},
+      {acExit, [] {}, [&] { return ui_.close_requests == 1 && ui_.about_shown == 1; }},
+      {acRefresh, [] {}, [&] { return ui_.tree_changed > trees_before_refresh && view.RowCount() == 7; }},
+      {acCloseArchive, [] {}, [&] { return controller_->ArchiveFile().empty(); }},
+      {acOpenArchive, [&] { ui_.chosen_files = {zip}; }, [&] { return controller_->ArchiveFile() == zip; }},
+  };
+  std::set<TAction> covered;
+  for (const Step& step : steps) {
+    step.prepare();
+    controller_->Execute(step.action);
+    EXPECT_TRUE(step.done()) << ActionInfo(step.action).name;
+    covered.insert(step.action);
+  }
+  for (const TActionInfo& info : kActions) {
+    if (CommandHandler(info.id)) {
+      EXPECT_TRUE(covered.contains(info.id)) << info.name << " has a handler but no step here";
+    }
+  }
+  // A command without a flow does nothing.
+  ui_.messages.clear();
+  controller_->Execute(acExtract);
+  EXPECT_TRUE(ui_.messages.empty());
+  EXPECT_EQ(controller_->ArchiveFile(), zip);
 }
 
 TEST_F(MainControllerTest, MissingAndDamagedFilesSayWhyAndLeaveTheWindowUsable) {

@@ -351,25 +351,10 @@ void TfmMain::BuildActions() {
   actions_[acShowExplorer]->setCheckable(true);
   actions_[acShowExplorer]->setChecked(true);
 
-  TMainController& c = *controller_;
-  connect(actions_[acOpenArchive], &QAction::triggered, this, [&c] { c.acOpenArchiveExecute(); });
-  connect(actions_[acCloseArchive], &QAction::triggered, this, [&c] { c.acCloseArchiveExecute(); });
-  connect(actions_[acRefresh], &QAction::triggered, this, [&c] { c.acRefreshExecute(); });
-  connect(actions_[acExit], &QAction::triggered, this, &QWidget::close);
-  connect(actions_[acSelectAll], &QAction::triggered, this, [&c] { c.acSelectAllExecute(); });
-  connect(actions_[acDeselectAll], &QAction::triggered, this, [&c] { c.acDeselectAllExecute(); });
-  connect(actions_[acInvertSelection], &QAction::triggered, this, [&c] { c.acInvertSelectionExecute(); });
-  connect(actions_[acSelectGroup], &QAction::triggered, this, [&c] { c.acSelectGroupExecute(); });
-  connect(actions_[acDeselectGroup], &QAction::triggered, this, [&c] { c.acDeselectGroupExecute(); });
-  connect(actions_[acFind], &QAction::triggered, this, &TfmMain::FindCommand);
-  connect(actions_[acFindNext], &QAction::triggered, this, [&c] { c.acFindNextExecute(); });
-  connect(actions_[acShowFilter], &QAction::triggered, this, &TfmMain::ToggleFilterBar);
-  connect(actions_[acShowExplorer], &QAction::triggered, this, &TfmMain::ToggleExplorer);
-  connect(actions_[acViewLastOutput], &QAction::triggered, this, &TfmMain::ShowLastOutput);
-  connect(actions_[acCancelTask], &QAction::triggered, this, [&c] { c.CancelRunningOperation(); });
-  connect(actions_[acAbout], &QAction::triggered, this, [this] {
-    QMessageBox::about(this, tr("About Orvix"), tr("Orvix 2.8\nA desktop archive manager."));
-  });
+  // Every command goes to the controller, which finds its handler in the command table.
+  for (const TActionInfo& info : kActions) {
+    connect(actions_[info.id], &QAction::triggered, this, [this, id = info.id] { controller_->Execute(id); });
+  }
 }
 
 void TfmMain::BuildMenus() {
@@ -539,32 +524,6 @@ void TfmMain::BuildFilterBar(QWidget* host) {
 
 // ---- Commands ----
 
-void TfmMain::ToggleFilterBar() {
-  const bool show = !filter_bar_->isVisible();
-  filter_bar_->setVisible(show);
-  actions_[acShowFilter]->setChecked(show);
-  actions_[acShowFilter]->setText(show ? tr("Hide &Filter") : tr("Show &Filter"));
-}
-
-void TfmMain::ToggleExplorer() {
-  const bool show = !tree_->isVisible();
-  tree_->setVisible(show);
-  actions_[acShowExplorer]->setChecked(show);
-  actions_[acShowExplorer]->setText(show ? tr("Hide E&xplorer") : tr("Show E&xplorer"));
-}
-
-void TfmMain::ShowLastOutput() {
-  last_output_->SetText(Q(controller_->LastOutput()));
-  last_output_->show();
-  last_output_->raise();
-}
-
-void TfmMain::FindCommand() {
-  TfmFind dialog(this);
-  dialog.SetHistory(controller_->FindHistory());
-  if (dialog.exec() == QDialog::Accepted) controller_->acFindExecute(dialog.Criteria());
-}
-
 void TfmMain::HeaderClicked(int section) {
   if (section < 0 || section >= model_->columnCount()) return;
   controller_->SortByHeader(model_->ColumnAt(section));
@@ -686,6 +645,42 @@ bool TfmMain::AskPassword(const std::string& file_name, std::string& password) {
                                              QLineEdit::Password, {}, &ok);
   if (ok) password = text.toStdString();
   return ok;
+}
+
+bool TfmMain::AskFindCriteria(const std::vector<std::string>& history, TFindCriteria& criteria) {
+  TfmFind dialog(this);
+  dialog.SetHistory(history);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  criteria = dialog.Criteria();
+  return true;
+}
+
+void TfmMain::ShowLastOutput(const std::string& text) {
+  last_output_->SetText(Q(text));
+  last_output_->show();
+  last_output_->raise();
+}
+
+void TfmMain::ShowAbout() {
+  QMessageBox::about(this, tr("About Orvix"), tr("Orvix 2.8\nA desktop archive manager."));
+}
+
+void TfmMain::CloseMainWindow() {
+  close();
+}
+
+void TfmMain::ToggleFilterBar() {
+  const bool show = !filter_bar_->isVisible();
+  filter_bar_->setVisible(show);
+  actions_[acShowFilter]->setChecked(show);
+  actions_[acShowFilter]->setText(show ? tr("Hide &Filter") : tr("Show &Filter"));
+}
+
+void TfmMain::ToggleExplorer() {
+  const bool show = !tree_->isVisible();
+  tree_->setVisible(show);
+  actions_[acShowExplorer]->setChecked(show);
+  actions_[acShowExplorer]->setText(show ? tr("Hide E&xplorer") : tr("Show E&xplorer"));
 }
 
 void TfmMain::SetCaption(const std::string& caption) {

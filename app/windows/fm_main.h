@@ -67,6 +67,10 @@ class TfmMain : public QMainWindow, public TMainUi {
   bool InputBox(const std::string& caption, const std::string& prompt, std::string& value) override;
   bool ChooseArchive(const std::string& start_folder, std::string& file) override;
   bool AskPassword(const std::string& file_name, std::string& password) override;
+  bool AskFindCriteria(const std::vector<std::string>& history, TFindCriteria& criteria) override;
+  void ShowLastOutput(const std::string& text) override;
+  void ShowAbout() override;
+  void CloseMainWindow() override;
   void SetCaption(const std::string& caption) override;
   void SetStatusPanels(const TStatusPanels& panels) override;
   void SetStatusText(const std::string& text) override;
@@ -80,6 +84,8 @@ class TfmMain : public QMainWindow, public TMainUi {
   void ShowRow(int row) override;
   void ActionsChanged(const TActionStates& states) override;
   void RecentFilesChanged() override;
+  void ToggleFilterBar() override;
+  void ToggleExplorer() override;
   void ApplySettings(const TAppliedSettings& applied) override;
   void ShowPleaseWait(bool show, const std::string& file) override;
   void AddRecentDocument(const std::string& file) override;
@@ -97,10 +103,6 @@ class TfmMain : public QMainWindow, public TMainUi {
   void ListSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
   void HeaderClicked(int section);
   void TreeSelectionChanged();
-  void ToggleFilterBar();
-  void ToggleExplorer();
-  void ShowLastOutput();
-  void FindCommand();
   void UpdateSortIndicator();
   void BuildToolbarMenu();
   void BuildColumnMenu();
