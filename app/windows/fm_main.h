@@ -62,15 +62,15 @@ class TfmMain : public QMainWindow, public TMainUi {
   // Builds the menus, toolbar and columns; runs the controller's start.
   void Initialize();
 
-  // ---- TMainUi ----
+  // ---- TMessageUi ----
   TMsgAnswer ShowMessage(TMsgKind kind, TMsgButtons buttons, const std::string& text) override;
   bool InputBox(const std::string& caption, const std::string& prompt, std::string& value) override;
-  bool ChooseArchive(const std::string& start_folder, std::string& file) override;
   bool AskPassword(const std::string& file_name, std::string& password) override;
-  bool AskFindCriteria(const std::vector<std::string>& history, TFindCriteria& criteria) override;
-  void ShowLastOutput(const std::string& text) override;
-  void ShowAbout() override;
-  void CloseMainWindow() override;
+  // ---- TOpenUi ----
+  bool ChooseArchive(const std::string& start_folder, std::string& file) override;
+  void ShowPleaseWait(bool show, const std::string& file) override;
+  void AddRecentDocument(const std::string& file) override;
+  // ---- TStatusUi ----
   void SetCaption(const std::string& caption) override;
   void SetStatusPanels(const TStatusPanels& panels) override;
   void SetStatusText(const std::string& text) override;
@@ -78,17 +78,23 @@ class TfmMain : public QMainWindow, public TMainUi {
   void SetBusy(bool busy) override;
   void ProcessMessages() override;
   void ShowProgress(bool show) override;
+  // ---- TViewUi ----
   void RowsChanged() override;
   void TreeChanged() override;
   void SelectionChanged() override;
   void ShowRow(int row) override;
   void ActionsChanged(const TActionStates& states) override;
   void RecentFilesChanged() override;
+  // ---- TFindUi ----
+  bool AskFindCriteria(const std::vector<std::string>& history, TFindCriteria& criteria) override;
+  // ---- TLookUi ----
+  void ApplySettings(const TAppliedSettings& applied) override;
+  // ---- TWindowUi ----
   void ToggleFilterBar() override;
   void ToggleExplorer() override;
-  void ApplySettings(const TAppliedSettings& applied) override;
-  void ShowPleaseWait(bool show, const std::string& file) override;
-  void AddRecentDocument(const std::string& file) override;
+  void ShowLastOutput(const std::string& text) override;
+  void ShowAbout() override;
+  void CloseMainWindow() override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
