@@ -10,8 +10,8 @@
 #include "app/app_settings.h"
 #include "app/main_controller.h"
 #include "app/mru_list.h"
-#include "app/windows/fm_main.h"
 #include "app/windows/list_look.h"
+#include "app/windows/main_window.h"
 #include "platform/registry.h"
 #include "platform/temp_files.h"
 

@@ -18,8 +18,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/windows/fm_main.h"
-#include "app/windows/main_dialogs.h"
+#include "app/windows/last_output_dialog.h"
+#include "app/windows/main_window.h"
+#include "app/windows/progress_dialog.h"
 #include "app/windows/tests/window_fixture.h"
 #include "tests/support/shell.h"
 

@@ -10,7 +10,7 @@
 
 #include "app/app_settings.h"
 #include "app/mru_list.h"
-#include "app/windows/fm_main.h"
+#include "app/windows/main_window.h"
 #include "platform/registry.h"
 #include "tests/support/shell.h"
 

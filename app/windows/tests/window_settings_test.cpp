@@ -17,9 +17,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/windows/fm_main.h"
 #include "app/windows/list_look.h"
-#include "app/windows/main_dialogs.h"
+#include "app/windows/main_window.h"
+#include "app/windows/please_wait_dialog.h"
 #include "app/windows/recent_documents.h"
 #include "app/windows/tests/window_fixture.h"
 #include "tests/support/shell.h"

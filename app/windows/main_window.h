@@ -1,5 +1,7 @@
 // TfmMain: the archive manager's main window, a thin Qt layer over TMainController. It shows
-// what the controller decides and hands every command and answer back to it.
+// what the controller decides and hands every command and answer back to it. Its members live
+// in main_window_*.cpp by flow: menus and toolbar, columns and placement, and one file for each
+// interface of TMainUi it implements.
 #pragma once
 
 #include <QFont>
@@ -56,21 +58,22 @@ class TfmMain : public QMainWindow, public TMainUi {
   TListDelegate* ListDelegate() const { return delegate_; }
   // Where opened archives are announced to the desktop; "" announces nothing.
   void SetRecentDocumentsFile(const QString& file) { recent_documents_file_ = file; }
-  // Stores the window placement and the column layout (done when the window closes).
+  // Stores the window placement and the column layout (done when the window closes;
+  // main_window_layout.cpp).
   void SaveWindowState();
 
-  // Builds the menus, toolbar and columns; runs the controller's start.
+  // Builds the menus, toolbar and columns; runs the controller's start (main_window.cpp).
   void Initialize();
 
-  // ---- TMessageUi ----
+  // ---- TMessageUi (main_window_messages.cpp) ----
   TMsgAnswer ShowMessage(TMsgKind kind, TMsgButtons buttons, const std::string& text) override;
   bool InputBox(const std::string& caption, const std::string& prompt, std::string& value) override;
   bool AskPassword(const std::string& file_name, std::string& password) override;
-  // ---- TOpenUi ----
+  // ---- TOpenUi (main_window_open.cpp) ----
   bool ChooseArchive(const std::string& start_folder, std::string& file) override;
   void ShowPleaseWait(bool show, const std::string& file) override;
   void AddRecentDocument(const std::string& file) override;
-  // ---- TStatusUi ----
+  // ---- TStatusUi (main_window_status.cpp) ----
   void SetCaption(const std::string& caption) override;
   void SetStatusPanels(const TStatusPanels& panels) override;
   void SetStatusText(const std::string& text) override;
@@ -78,18 +81,18 @@ class TfmMain : public QMainWindow, public TMainUi {
   void SetBusy(bool busy) override;
   void ProcessMessages() override;
   void ShowProgress(bool show) override;
-  // ---- TViewUi ----
+  // ---- TViewUi (main_window_view.cpp) ----
   void RowsChanged() override;
   void TreeChanged() override;
   void SelectionChanged() override;
   void ShowRow(int row) override;
   void ActionsChanged(const TActionStates& states) override;
   void RecentFilesChanged() override;
-  // ---- TFindUi ----
+  // ---- TFindUi (main_window_find.cpp) ----
   bool AskFindCriteria(const std::vector<std::string>& history, TFindCriteria& criteria) override;
-  // ---- TLookUi ----
+  // ---- TLookUi (main_window_look.cpp) ----
   void ApplySettings(const TAppliedSettings& applied) override;
-  // ---- TWindowUi ----
+  // ---- TWindowUi (main_window_parts.cpp) ----
   void ToggleFilterBar() override;
   void ToggleExplorer() override;
   void ShowLastOutput(const std::string& text) override;
@@ -100,23 +103,28 @@ class TfmMain : public QMainWindow, public TMainUi {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // main_window.cpp
+  void BuildFilterBar(QWidget* host);
+  // main_window_menus.cpp
   void BuildActions();
   void BuildMenus();
-  void GenerateToolbar();
   void GenerateSortMenu();
-  void BuildStatusBar();
-  void BuildFilterBar(QWidget* host);
-  void ListSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
-  void HeaderClicked(int section);
-  void TreeSelectionChanged();
-  void UpdateSortIndicator();
   void BuildToolbarMenu();
+  void GenerateToolbar();
+  // main_window_layout.cpp
   void BuildColumnMenu();
-  void RestorePlacement();
-  void LayOutColumns();
-  std::vector<TColumnPlace> CurrentColumnLayout() const;
-  int DefaultColumnWidth(TColumnId id) const;
   void ToggleColumn(TColumnId id, bool on);
+  int DefaultColumnWidth(TColumnId id) const;
+  std::vector<TColumnPlace> CurrentColumnLayout() const;
+  void LayOutColumns();
+  void RestorePlacement();
+  // main_window_status.cpp
+  void BuildStatusBar();
+  // main_window_view.cpp
+  void ListSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+  void TreeSelectionChanged();
+  void HeaderClicked(int section);
+  void UpdateSortIndicator();
 
   MruList& mru_;
   std::unique_ptr<TMainController> controller_;
