@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "app/main_actions.h"
 #include "app/main_ui.h"
 #include "app/mru_list.h"
+#include "app/window_state.h"
 #include "engine/core/directory_reader.h"
 
 namespace orvix {
@@ -60,6 +62,17 @@ class TMainController {
   enum class TToolbarOption : uint8_t { kButtonText, kToolTips, kFlatButtons };
   bool SetToolbarOption(TToolbarOption option, bool on);
 
+  // ---- The window's placement and columns (window_layout_flow.cpp) ----
+  // What the last run stored; nothing (or no columns) when it stored none.
+  std::optional<TWindowPlacement> SavedWindowPlacement();
+  std::vector<TColumnPlace> SavedColumnLayout();
+  // The window closes: its placement and the list's columns as they are now.
+  bool SaveWindowLayout(const TWindowPlacement& placement, const std::vector<TColumnPlace>& columns);
+  // A column switched on or off from the header's menu: the same setting the configuration
+  // dialog's "Columns to Show" edits, stored at once with the columns as they are now (so the
+  // others keep their places); the view's columns follow.
+  bool SetColumnShown(TColumnId id, bool on, const std::vector<TColumnPlace>& columns);
+
   // ---- Temporary folders (temp_folders_flow.cpp) ----
   const std::vector<std::string>& TempFolders() const { return temp_folders_; }
   // A fresh private folder (mode 0700) deleted when the window is destroyed.
@@ -80,7 +93,6 @@ class TMainController {
   TZipCommon* CurrentOperation() const { return current_operation_; }
 
   AppSettings& Settings() { return settings_; }
-  SettingsStore& Store() { return store_; }
   TArchiveView& View() { return view_; }
   TZezAV& Reader() { return dorZezAV_; }
   TZezAV& TreeReader() { return dorTree_; }

@@ -457,6 +457,26 @@ TEST_F(MainControllerTest, SettingsTakeEffectAndToolbarSwitchesAreStoredAtOnce) 
   EXPECT_TRUE(reread.ToolTips);
 }
 
+// The header menu's column switch: the setting is stored with the columns' places as they were,
+// so the hidden column comes back where it stood, and the always-shown file name cannot go.
+TEST_F(MainControllerTest, ColumnSwitchStoresTheSettingAndTheColumnsPlaces) {
+  std::vector<TColumnPlace> now;
+  const std::vector<TColumnId> shown = controller_->View().Columns();
+  for (size_t i = 0; i < shown.size(); ++i)  // shown right to left
+    now.push_back({shown[i], static_cast<int>(shown.size() - 1 - i), 50 + static_cast<int>(i)});
+  EXPECT_TRUE(controller_->SetColumnShown(TColumnId::Ratio, false, now));
+  const auto& columns = controller_->View().Columns();
+  EXPECT_EQ(std::find(columns.begin(), columns.end(), TColumnId::Ratio), columns.end());
+  AppSettings reread;
+  store_->LoadSettings(reread);
+  EXPECT_FALSE(reread.ColRatio);
+  EXPECT_EQ(controller_->SavedColumnLayout(), now);
+
+  EXPECT_FALSE(controller_->SetColumnShown(TColumnId::FileName, false, {}));
+  EXPECT_EQ(controller_->View().Columns().front(), TColumnId::FileName);
+  EXPECT_EQ(controller_->SavedColumnLayout(), now);
+}
+
 TEST_F(MainControllerTest, StartWaitWindowRecentDocumentsAndFindHistory) {
   const std::string zip = MakeSampleZip();
   controller_->FormShow(ParseCommandLine({zip}));

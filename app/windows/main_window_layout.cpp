@@ -31,16 +31,10 @@ void TfmMain::BuildColumnMenu() {
           [this](const QPoint& pos) { column_menu_->popup(list_->horizontalHeader()->mapToGlobal(pos)); });
 }
 
-// A column switched on or off from the header's menu: the same setting the configuration
-// dialog's "Columns to Show" edits, stored at once; the other columns keep their places.
+// A column switched on or off from the header's menu; the other columns keep their places.
 void TfmMain::ToggleColumn(TColumnId id, bool on) {
-  const TColumnInfo& info = ColumnInfo(id);
-  if (!info.setting) return;
-  SaveColumnLayout(controller_->Store().Registry(), CurrentColumnLayout());
-  AppSettings& s = controller_->Settings();
-  s.*info.setting = on;
-  controller_->Store().SaveSettings(s);
-  controller_->View().GenerateColumns(s);
+  if (!ColumnInfo(id).setting) return;
+  controller_->SetColumnShown(id, on, CurrentColumnLayout());
   model_->Reset();
   LayOutColumns();
   UpdateSortIndicator();
@@ -64,9 +58,7 @@ std::vector<TColumnPlace> TfmMain::CurrentColumnLayout() const {
 }
 
 void TfmMain::LayOutColumns() {
-  platform::Registry& registry = controller_->Store().Registry();
-  const std::vector<TColumnPlace> saved =
-      ColumnLayoutExists(registry) ? LoadColumnLayout(registry) : std::vector<TColumnPlace>{};
+  const std::vector<TColumnPlace> saved = controller_->SavedColumnLayout();
   QHeaderView* header = list_->horizontalHeader();
   const std::vector<TColumnId>& shown = controller_->View().Columns();
   for (int i = 0; i < model_->columnCount(); ++i) {
@@ -86,7 +78,7 @@ void TfmMain::LayOutColumns() {
 }
 
 void TfmMain::RestorePlacement() {
-  const std::optional<TWindowPlacement> placement = LoadWindowPlacement(controller_->Store().Registry());
+  const std::optional<TWindowPlacement> placement = controller_->SavedWindowPlacement();
   if (!placement) return;
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return;
@@ -107,7 +99,6 @@ void TfmMain::RestorePlacement() {
 }
 
 void TfmMain::SaveWindowState() {
-  platform::Registry& registry = controller_->Store().Registry();
   TWindowPlacement p;
   const QRect normal = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
   p.bounds = {normal.x(), normal.y(), normal.width(), normal.height()};
@@ -115,8 +106,7 @@ void TfmMain::SaveWindowState() {
   p.explorer_shown = !tree_->isHidden();
   const QList<int> sizes = splitter_->sizes();
   if (p.explorer_shown && !sizes.isEmpty() && sizes.front() > 0) p.explorer_width = sizes.front();
-  SaveWindowPlacement(registry, p);
-  SaveColumnLayout(registry, CurrentColumnLayout());
+  controller_->SaveWindowLayout(p, CurrentColumnLayout());
 }
 
 }  // namespace orvix
