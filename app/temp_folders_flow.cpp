@@ -1,12 +1,9 @@
 // TMainController: the program's private temporary folders, and those a crashed run left.
-#include <dirent.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 
 #include "app/main_controller.h"
+#include "platform/folders.h"
+#include "platform/processes.h"
 #include "platform/temp_files.h"
 
 namespace orvix {
@@ -16,7 +13,7 @@ namespace {
 // Temporary folders carry the process id, so a later start can tell a crashed run's folders
 // from those of a program still running.
 std::string TempFolderPrefix() {
-  return "zf_" + std::to_string(::getpid()) + "_";
+  return "zf_" + std::to_string(platform::CurrentProcessId()) + "_";
 }
 
 }  // namespace
@@ -35,18 +32,16 @@ void TMainController::RemoveTempFolders() {
 void TMainController::RemoveStaleTempFolders() {
   const std::string root = platform::TempDirRoot();
   if (root.empty()) return;
-  DIR* dir = ::opendir(root.c_str());
-  if (!dir) return;
+  const auto names = platform::ListFolder(root);
+  if (!names) return;
   std::vector<std::string> stale;
-  while (dirent* e = ::readdir(dir)) {
-    const std::string name = e->d_name;
+  for (const std::string& name : *names) {
     if (name.rfind("zf_", 0) != 0) continue;
     char* end = nullptr;
     const long pid = std::strtol(name.c_str() + 3, &end, 10);
     if (pid <= 0 || !end || *end != '_') continue;
-    if (::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH) stale.push_back(root + "/" + name);
+    if (!platform::ProcessIsAlive(pid)) stale.push_back(root + "/" + name);
   }
-  ::closedir(dir);
   for (const std::string& path : stale) platform::RemoveTree(path);
 }
 

@@ -1,7 +1,10 @@
 #include "app/main_controller.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -433,6 +436,37 @@ TEST_F(MainControllerTest, TemporaryFoldersGoWhenTheWindowIsDestroyed) {
             std::filesystem::perms::owner_all);
   controller_->FormDestroy();
   EXPECT_FALSE(std::filesystem::exists(a));
+}
+
+// A crashed run leaves its temporary folders behind; the next start removes those whose process
+// is gone, and only those.
+TEST_F(MainControllerTest, StartRemovesTheTemporaryFoldersOfCrashedRunsOnly) {
+  struct RuntimeDir {
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    std::string saved = old ? old : "";
+    explicit RuntimeDir(const std::string& dir) { ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1); }
+    ~RuntimeDir() { old ? ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR"); }
+  } runtime(tmp_ / "run");
+  std::filesystem::create_directories(tmp_ / "run");
+  const std::string root = platform::TempDirRoot();
+  ASSERT_EQ(root, tmp_ / "run/orvix");
+  const std::string own = "zf_" + std::to_string(::getpid()) + "_a";
+  // 999999999 lies above every possible process id: no process has it.
+  for (const std::string& name :
+       {own, std::string("zf_1_b"), std::string("zf_999999999_c"), std::string("zf_999999999x_d"),
+        std::string("zf_0_e"), std::string("other")}) {
+    std::filesystem::create_directories(root + "/" + name + "/inner");
+    std::ofstream(root + "/" + name + "/inner/file") << "x";
+  }
+  FakeMainUi ui2;
+  TMainController again(ui2, *store_, *mru_);
+  again.FormCreate();
+  Texts left;
+  for (const auto& e : std::filesystem::directory_iterator(root)) left.push_back(e.path().filename());
+  std::sort(left.begin(), left.end());
+  Texts expected{own, "other", "zf_0_e", "zf_1_b", "zf_999999999x_d"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
 }
 
 TEST_F(MainControllerTest, SettingsTakeEffectAndToolbarSwitchesAreStoredAtOnce) {
