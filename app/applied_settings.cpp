@@ -3,7 +3,7 @@
 #include "platform/file.h"
 #include "platform/folders.h"
 
-namespace orvix {
+namespace orvix::app {
 
 namespace {
 
@@ -71,4 +71,4 @@ std::string ChooseWorkingFolder(const std::string& configured, const std::string
   return system_temp;
 }
 
-}  // namespace orvix
+}  // namespace orvix::app

@@ -8,7 +8,7 @@
 #include "engine/core/conversions.h"
 #include "engine/core/mask.h"
 
-namespace orvix {
+namespace orvix::app {
 
 namespace {
 
@@ -446,4 +446,4 @@ TTotals TArchiveView::Totals(int mode, int64_t archive_size) {
   return t;
 }
 
-}  // namespace orvix
+}  // namespace orvix::app

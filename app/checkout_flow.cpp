@@ -2,7 +2,7 @@
 #include "app/main_controller.h"
 #include "platform/temp_files.h"
 
-namespace orvix {
+namespace orvix::app {
 
 bool TMainController::ExitCheckoutCheck() {
   if (!checkout_active_) return true;
@@ -15,4 +15,4 @@ bool TMainController::ExitCheckoutCheck() {
   return true;
 }
 
-}  // namespace orvix
+}  // namespace orvix::app

@@ -1,6 +1,6 @@
 #include "app/command_line.h"
 
-namespace orvix {
+namespace orvix::app {
 
 TStartRequest ParseCommandLine(const std::vector<std::string>& params) {
   TStartRequest request;
@@ -18,4 +18,4 @@ std::string UsageText() {
          "Command-line switches are not available yet; for scripts use orvix-cli (orvix-cli --help).\n";
 }
 
-}  // namespace orvix
+}  // namespace orvix::app

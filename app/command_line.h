@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace orvix {
+namespace orvix::app {
 
 // The parameters without the program's own name.
 struct TStartRequest {
@@ -14,4 +14,4 @@ struct TStartRequest {
 TStartRequest ParseCommandLine(const std::vector<std::string>& params);
 std::string UsageText();
 
-}  // namespace orvix
+}  // namespace orvix::app

@@ -4,7 +4,7 @@
 #include "app/main_controller.h"
 #include "engine/core/messages.h"
 
-namespace orvix {
+namespace orvix::app {
 
 namespace {
 
@@ -108,4 +108,4 @@ void TMainController::acViewLastOutputExecute() {
   ui_.ShowLastOutput(last_output_);
 }
 
-}  // namespace orvix
+}  // namespace orvix::app

@@ -3,7 +3,7 @@
 #include "app/archive_rules.h"
 #include "app/main_controller.h"
 
-namespace orvix {
+namespace orvix::app {
 
 bool TMainController::RuleAllows(TAction a) const {
   const TArcType type = ArcType();
@@ -45,4 +45,4 @@ void TMainController::EnableMenus() {
   ui_.ActionsChanged(actions_);
 }
 
-}  // namespace orvix
+}  // namespace orvix::app

@@ -2,7 +2,7 @@
 
 #include "platform/file.h"
 
-namespace orvix {
+namespace orvix::app {
 
 bool FileExists(const std::string& path) {
   auto info = platform::StatPath(path);
@@ -19,4 +19,4 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
 }
 
-}  // namespace orvix
+}  // namespace orvix::app

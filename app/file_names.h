@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace orvix {
+namespace orvix::app {
 
 // path names a regular file (links followed).
 bool FileExists(const std::string& path);
@@ -12,4 +12,4 @@ std::string FileNameOf(const std::string& path);
 // The folder part without the trailing "/": "/a/b.zip" -> "/a", "/b.zip" -> "/", "b.zip" -> "".
 std::string FolderOf(const std::string& path);
 
-}  // namespace orvix
+}  // namespace orvix::app

@@ -2,7 +2,7 @@
 #include "app/archive_rules.h"
 #include "app/main_controller.h"
 
-namespace orvix {
+namespace orvix::app {
 
 void TMainController::ApplyFilter(const std::string& text, bool remember) {
   if (ArchiveFile().empty() || !IsValidArcType(ArcType())) return;
@@ -39,4 +39,4 @@ void TMainController::SaveFilterHistory() {
   }
 }
 
-}  // namespace orvix
+}  // namespace orvix::app

@@ -2,7 +2,7 @@
 #include "app/main_controller.h"
 #include "app/window_state.h"
 
-namespace orvix {
+namespace orvix::app {
 
 namespace {
 
@@ -49,4 +49,4 @@ void TMainController::LoadFindHistory() {
   find_history_ = LoadHistory(store_.Registry(), kFindSection, kFindHistorySize);
 }
 
-}  // namespace orvix
+}  // namespace orvix::app

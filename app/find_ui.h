@@ -6,7 +6,7 @@
 
 #include "app/archive_view.h"
 
-namespace orvix {
+namespace orvix::app {
 
 class TFindUi {
  public:
@@ -16,4 +16,4 @@ class TFindUi {
   virtual bool AskFindCriteria(const std::vector<std::string>& history, TFindCriteria& criteria) = 0;
 };
 
-}  // namespace orvix
+}  // namespace orvix::app

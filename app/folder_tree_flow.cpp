@@ -5,7 +5,7 @@
 #include "app/main_controller.h"
 #include "engine/core/mask.h"
 
-namespace orvix {
+namespace orvix::app {
 
 void TMainController::RebuildTree() {
   std::vector<std::string> folders;
@@ -47,4 +47,4 @@ void TMainController::acShowExplorerExecute() {
   ui_.ToggleExplorer();
 }
 
-}  // namespace orvix
+}  // namespace orvix::app

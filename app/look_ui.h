@@ -3,7 +3,7 @@
 
 #include "app/applied_settings.h"
 
-namespace orvix {
+namespace orvix::app {
 
 class TLookUi {
  public:
@@ -13,4 +13,4 @@ class TLookUi {
   virtual void ApplySettings(const TAppliedSettings& applied) = 0;
 };
 
-}  // namespace orvix
+}  // namespace orvix::app

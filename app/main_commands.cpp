@@ -4,7 +4,7 @@
 
 #include "app/main_controller.h"
 
-namespace orvix {
+namespace orvix::app {
 
 namespace {
 
@@ -50,4 +50,4 @@ void TMainController::Execute(TAction a) {
   if (const TCommandHandler run = CommandHandler(a)) (this->*run)();
 }
 
-}  // namespace orvix
+}  // namespace orvix::app

@@ -4,7 +4,7 @@
 
 #include "app/main_actions.h"
 
-namespace orvix {
+namespace orvix::app {
 
 class TMainController;
 
@@ -13,4 +13,4 @@ using TCommandHandler = void (TMainController::*)();
 // nullptr for a command that has no flow yet (and for the Sort menu, whose entries sort).
 TCommandHandler CommandHandler(TAction a);
 
-}  // namespace orvix
+}  // namespace orvix::app

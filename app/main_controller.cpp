@@ -1,6 +1,6 @@
 #include "app/main_controller.h"
 
-namespace orvix {
+namespace orvix::app {
 
 TMainController::TMainController(TMainUi& ui, SettingsStore& store, MruList& mru, bool interactive)
     : ui_(ui), store_(store), mru_(mru), interactive_(interactive) {
@@ -20,4 +20,4 @@ TMainController::TMainController(TMainUi& ui, SettingsStore& store, MruList& mru
 
 TMainController::~TMainController() = default;
 
-}  // namespace orvix
+}  // namespace orvix::app

@@ -19,7 +19,7 @@
 #include "app/window_state.h"
 #include "engine/core/directory_reader.h"
 
-namespace orvix {
+namespace orvix::app {
 
 inline constexpr std::string_view kBaseCaption = "Orvix";
 inline constexpr std::string_view kDefaultFilter = "*.*";
@@ -240,4 +240,4 @@ class TMainController {
   std::string last_output_;
 };
 
-}  // namespace orvix
+}  // namespace orvix::app

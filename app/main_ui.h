@@ -11,7 +11,7 @@
 #include "app/view_ui.h"
 #include "app/window_ui.h"
 
-namespace orvix {
+namespace orvix::app {
 
 class TMainUi : public TMessageUi,
                 public TOpenUi,
@@ -21,4 +21,4 @@ class TMainUi : public TMessageUi,
                 public TLookUi,
                 public TWindowUi {};
 
-}  // namespace orvix
+}  // namespace orvix::app

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace orvix {
+namespace orvix::app {
 
 enum class TMsgKind : uint8_t { mkError, mkInformation, mkConfirmation, mkWarning };
 enum class TMsgButtons : uint8_t { mbOK, mbOKCancel, mbYesNo, mbYesNoCancel };
@@ -23,4 +23,4 @@ class TMessageUi {
   virtual bool AskPassword(const std::string& file_name, std::string& password) = 0;
 };
 
-}  // namespace orvix
+}  // namespace orvix::app

@@ -6,7 +6,7 @@
 #include "engine/core/messages.h"
 #include "platform/temp_files.h"
 
-namespace orvix {
+namespace orvix::app {
 
 namespace {
 
@@ -176,4 +176,4 @@ void TMainController::acCloseArchiveExecute() {
   ResetStatusPanels();
 }
 
-}  // namespace orvix
+}  // namespace orvix::app

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace orvix {
+namespace orvix::app {
 
 class TOpenUi {
  public:
@@ -18,4 +18,4 @@ class TOpenUi {
   virtual void AddRecentDocument(const std::string& file) = 0;
 };
 
-}  // namespace orvix
+}  // namespace orvix::app

@@ -3,7 +3,7 @@
 #include "app/main_controller.h"
 #include "platform/temp_files.h"
 
-namespace orvix {
+namespace orvix::app {
 
 void TMainController::FormCreate() {
   temp_folders_.clear();
@@ -55,4 +55,4 @@ void TMainController::acAboutExecute() {
   ui_.ShowAbout();
 }
 
-}  // namespace orvix
+}  // namespace orvix::app

@@ -1,7 +1,7 @@
 // TMainController: the progress window of a running operation, and cancelling that operation.
 #include "app/main_controller.h"
 
-namespace orvix {
+namespace orvix::app {
 
 void TMainController::StartProgress(TZipCommon& operation) {
   current_operation_ = &operation;
@@ -33,4 +33,4 @@ void TMainController::CancelRunningOperation() {
   aborted_ = true;
 }
 
-}  // namespace orvix
+}  // namespace orvix::app

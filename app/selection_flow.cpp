@@ -1,7 +1,7 @@
 // TMainController: the selection commands and sorting the list.
 #include "app/main_controller.h"
 
-namespace orvix {
+namespace orvix::app {
 
 namespace {
 
@@ -59,4 +59,4 @@ void TMainController::SortByMenu(TColumnId column) {
   ui_.RowsChanged();
 }
 
-}  // namespace orvix
+}  // namespace orvix::app

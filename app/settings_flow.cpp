@@ -2,7 +2,7 @@
 #include "app/main_controller.h"
 #include "platform/temp_files.h"
 
-namespace orvix {
+namespace orvix::app {
 
 void TMainController::ApplyRegSettings() {
   FontDescription base;
@@ -35,4 +35,4 @@ bool TMainController::SetToolbarOption(TToolbarOption option, bool on) {
   return store_.WriteRegBool("Toolbar", name, on);
 }
 
-}  // namespace orvix
+}  // namespace orvix::app

@@ -1,7 +1,7 @@
 // TMainController: the status bar's totals and LED, and the busy state around long work.
 #include "app/main_controller.h"
 
-namespace orvix {
+namespace orvix::app {
 
 void TMainController::DisplayTotals(int mode) {
   if (!interactive_) return;
@@ -39,4 +39,4 @@ void TMainController::SetLedColor(TLedColor color) {
   if (interactive_) ui_.SetLed(color);
 }
 
-}  // namespace orvix
+}  // namespace orvix::app

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace orvix {
+namespace orvix::app {
 
 enum class TLedColor : uint8_t { lcLime, lcRed };
 
@@ -36,4 +36,4 @@ class TStatusUi {
   virtual void ShowProgress(bool show) = 0;
 };
 
-}  // namespace orvix
+}  // namespace orvix::app

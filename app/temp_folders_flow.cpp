@@ -6,7 +6,7 @@
 #include "platform/processes.h"
 #include "platform/temp_files.h"
 
-namespace orvix {
+namespace orvix::app {
 
 namespace {
 
@@ -45,4 +45,4 @@ void TMainController::RemoveStaleTempFolders() {
   for (const std::string& path : stale) platform::RemoveTree(path);
 }
 
-}  // namespace orvix
+}  // namespace orvix::app

@@ -3,7 +3,7 @@
 
 #include "app/main_actions.h"
 
-namespace orvix {
+namespace orvix::app {
 
 class TViewUi {
  public:
@@ -19,4 +19,4 @@ class TViewUi {
   virtual void RecentFilesChanged() = 0;
 };
 
-}  // namespace orvix
+}  // namespace orvix::app

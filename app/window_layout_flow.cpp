@@ -3,7 +3,7 @@
 // to the settings store itself.
 #include "app/main_controller.h"
 
-namespace orvix {
+namespace orvix::app {
 
 std::optional<TWindowPlacement> TMainController::SavedWindowPlacement() {
   return LoadWindowPlacement(store_.Registry());
@@ -32,4 +32,4 @@ bool TMainController::SetColumnShown(TColumnId id, bool on, const std::vector<TC
   return laid_out && saved;
 }
 
-}  // namespace orvix
+}  // namespace orvix::app

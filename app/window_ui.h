@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace orvix {
+namespace orvix::app {
 
 class TWindowUi {
  public:
@@ -20,4 +20,4 @@ class TWindowUi {
   virtual void CloseMainWindow() = 0;
 };
 
-}  // namespace orvix
+}  // namespace orvix::app

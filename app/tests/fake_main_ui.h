@@ -10,35 +10,36 @@
 
 namespace orvix::testing {
 
-class FakeMainUi : public TMainUi {
+class FakeMainUi : public app::TMainUi {
  public:
   // ---- TMessageUi ----
   struct Message {
-    TMsgKind kind;
-    TMsgButtons buttons;
+    app::TMsgKind kind;
+    app::TMsgButtons buttons;
     std::string text;
   };
   std::vector<Message> messages;
-  std::deque<TMsgAnswer> answers;  // empty: the safe answer of a closed box
-  std::deque<std::string> inputs;  // empty: Cancel
+  std::deque<app::TMsgAnswer> answers;  // empty: the safe answer of a closed box
+  std::deque<std::string> inputs;       // empty: Cancel
   std::vector<std::string> input_captions;
   int password_requests = 0;
   std::string password_answer;
 
-  TMsgAnswer ShowMessage(TMsgKind kind, TMsgButtons buttons, const std::string& text) override {
+  app::TMsgAnswer ShowMessage(app::TMsgKind kind, app::TMsgButtons buttons,
+                              const std::string& text) override {
     messages.push_back({kind, buttons, text});
     if (!answers.empty()) {
-      TMsgAnswer a = answers.front();
+      app::TMsgAnswer a = answers.front();
       answers.pop_front();
       return a;
     }
     switch (buttons) {
-      case TMsgButtons::mbOK:
-        return TMsgAnswer::maOK;
-      case TMsgButtons::mbYesNo:
-        return TMsgAnswer::maNo;
+      case app::TMsgButtons::mbOK:
+        return app::TMsgAnswer::maOK;
+      case app::TMsgButtons::mbYesNo:
+        return app::TMsgAnswer::maNo;
       default:
-        return TMsgAnswer::maCancel;
+        return app::TMsgAnswer::maCancel;
     }
   }
   bool InputBox(const std::string& c, const std::string&, std::string& value) override {
@@ -78,21 +79,21 @@ class FakeMainUi : public TMainUi {
 
   // ---- TStatusUi ----
   std::string caption;
-  TStatusPanels panels;
+  app::TStatusPanels panels;
   std::string status_text;
-  TLedColor led = TLedColor::lcLime;
+  app::TLedColor led = app::TLedColor::lcLime;
   bool busy = false, progress_shown = false;
 
   void SetCaption(const std::string& c) override { caption = c; }
-  void SetStatusPanels(const TStatusPanels& p) override { panels = p; }
+  void SetStatusPanels(const app::TStatusPanels& p) override { panels = p; }
   void SetStatusText(const std::string& t) override { status_text = t; }
-  void SetLed(TLedColor c) override { led = c; }
+  void SetLed(app::TLedColor c) override { led = c; }
   void SetBusy(bool b) override { busy = b; }
   void ProcessMessages() override {}
   void ShowProgress(bool show) override { progress_shown = show; }
 
   // ---- TViewUi ----
-  TActionStates actions{};
+  app::TActionStates actions{};
   int rows_changed = 0, tree_changed = 0, selection_changed = 0, recent_changed = 0;
   int shown_row = -1;
 
@@ -100,14 +101,14 @@ class FakeMainUi : public TMainUi {
   void TreeChanged() override { ++tree_changed; }
   void SelectionChanged() override { ++selection_changed; }
   void ShowRow(int row) override { shown_row = row; }
-  void ActionsChanged(const TActionStates& s) override { actions = s; }
+  void ActionsChanged(const app::TActionStates& s) override { actions = s; }
   void RecentFilesChanged() override { ++recent_changed; }
 
   // ---- TFindUi ----
-  std::deque<TFindCriteria> find_answers;  // empty: Cancel
+  std::deque<app::TFindCriteria> find_answers;  // empty: Cancel
   std::vector<std::string> find_history_shown;
 
-  bool AskFindCriteria(const std::vector<std::string>& history, TFindCriteria& criteria) override {
+  bool AskFindCriteria(const std::vector<std::string>& history, app::TFindCriteria& criteria) override {
     find_history_shown = history;
     if (find_answers.empty()) return false;
     criteria = find_answers.front();
@@ -116,10 +117,10 @@ class FakeMainUi : public TMainUi {
   }
 
   // ---- TLookUi ----
-  TAppliedSettings applied;
+  app::TAppliedSettings applied;
   int settings_applied = 0;
 
-  void ApplySettings(const TAppliedSettings& a) override {
+  void ApplySettings(const app::TAppliedSettings& a) override {
     applied = a;
     ++settings_applied;
   }

@@ -17,7 +17,7 @@
 #include "platform/temp_files.h"
 #include "tests/support/shell.h"
 
-namespace orvix {
+namespace orvix::app {
 namespace {
 
 using orvix::testing::FakeMainUi;
@@ -539,4 +539,4 @@ TEST_F(MainControllerTest, StartWaitWindowRecentDocumentsAndFindHistory) {
 }
 
 }  // namespace
-}  // namespace orvix
+}  // namespace orvix::app

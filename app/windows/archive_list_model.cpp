@@ -4,7 +4,11 @@
 #include <QIcon>
 #include <QStyle>
 
-namespace orvix {
+namespace orvix::windows {
+
+using app::ColumnInfo;
+using app::TArchiveView;
+using app::TColumnId;
 
 namespace {
 
@@ -85,4 +89,4 @@ int TArchiveListModel::SectionOf(TColumnId id) const {
   return -1;
 }
 
-}  // namespace orvix
+}  // namespace orvix::windows

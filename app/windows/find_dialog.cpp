@@ -13,7 +13,9 @@
 #include <QVBoxLayout>
 #include <cstdint>
 
-namespace orvix {
+namespace orvix::windows {
+
+using app::TFindCriteria;
 
 TfmFind::TfmFind(QWidget* parent) : QDialog(parent) {
   setWindowTitle(tr("Find"));
@@ -131,4 +133,4 @@ TFindCriteria TfmFind::Criteria() const {
   return c;
 }
 
-}  // namespace orvix
+}  // namespace orvix::windows

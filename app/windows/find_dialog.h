@@ -12,13 +12,13 @@ class QDateEdit;
 class QLineEdit;
 class QRadioButton;
 
-namespace orvix {
+namespace orvix::windows {
 
 class TfmFind : public QDialog {
   Q_OBJECT
  public:
   explicit TfmFind(QWidget* parent = nullptr);
-  TFindCriteria Criteria() const;
+  app::TFindCriteria Criteria() const;
   void SetMask(const QString& mask);
   // The name drop-down's earlier entries, newest first; the newest is the starting text.
   void SetHistory(const std::vector<std::string>& history);
@@ -35,4 +35,4 @@ class TfmFind : public QDialog {
   bool to_touched_ = false;
 };
 
-}  // namespace orvix
+}  // namespace orvix::windows

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace orvix {
+namespace orvix::windows {
 
 TfmLastOutput::TfmLastOutput(QWidget* parent) : QDialog(parent) {
   setWindowTitle(tr("View Last Output"));
@@ -33,4 +33,4 @@ void TfmLastOutput::SetText(const QString& text) {
   text_->setPlainText(text);
 }
 
-}  // namespace orvix
+}  // namespace orvix::windows

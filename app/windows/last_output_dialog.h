@@ -5,7 +5,7 @@
 
 class QPlainTextEdit;
 
-namespace orvix {
+namespace orvix::windows {
 
 class TfmLastOutput : public QDialog {
   Q_OBJECT
@@ -18,4 +18,4 @@ class TfmLastOutput : public QDialog {
   QPlainTextEdit* text_;
 };
 
-}  // namespace orvix
+}  // namespace orvix::windows

@@ -21,7 +21,13 @@
 #include "app/windows/qt_text.h"
 #include "app/windows/recent_documents.h"
 
-namespace orvix {
+namespace orvix::windows {
+
+using app::kBaseCaption;
+using app::MruList;
+using app::SettingsStore;
+using app::TMainController;
+using enum app::TAction;
 
 TfmMain::TfmMain(SettingsStore& store, MruList& mru, QWidget* parent)
     : QMainWindow(parent), mru_(mru), controller_(std::make_unique<TMainController>(*this, store, mru)) {
@@ -143,4 +149,4 @@ void TfmMain::closeEvent(QCloseEvent* event) {
   }
 }
 
-}  // namespace orvix
+}  // namespace orvix::windows

@@ -26,7 +26,7 @@ class QTreeWidgetItem;
 class QComboBox;
 class QItemSelection;
 
-namespace orvix {
+namespace orvix::windows {
 
 class TArchiveListModel;
 class TfmProgress;
@@ -34,16 +34,16 @@ class TfmLastOutput;
 class TfmPleaseWait;
 class TListDelegate;
 
-class TfmMain : public QMainWindow, public TMainUi {
+class TfmMain : public QMainWindow, public app::TMainUi {
   Q_OBJECT
  public:
-  TfmMain(SettingsStore& store, MruList& mru, QWidget* parent = nullptr);
+  TfmMain(app::SettingsStore& store, app::MruList& mru, QWidget* parent = nullptr);
   ~TfmMain() override;
 
-  TMainController& Controller() { return *controller_; }
+  app::TMainController& Controller() { return *controller_; }
   QTableView* List() const { return list_; }
   QTreeWidget* Tree() const { return tree_; }
-  QAction* Action(TAction a) const { return actions_[a]; }
+  QAction* Action(app::TAction a) const { return actions_[a]; }
   QMenu* SortMenu() const { return sort_menu_; }
   QMenu* RecentMenu() const { return recent_menu_; }
   QComboBox* FilterCombo() const { return filter_combo_; }
@@ -66,7 +66,7 @@ class TfmMain : public QMainWindow, public TMainUi {
   void Initialize();
 
   // ---- TMessageUi (main_window_messages.cpp) ----
-  TMsgAnswer ShowMessage(TMsgKind kind, TMsgButtons buttons, const std::string& text) override;
+  app::TMsgAnswer ShowMessage(app::TMsgKind kind, app::TMsgButtons buttons, const std::string& text) override;
   bool InputBox(const std::string& caption, const std::string& prompt, std::string& value) override;
   bool AskPassword(const std::string& file_name, std::string& password) override;
   // ---- TOpenUi (main_window_open.cpp) ----
@@ -75,9 +75,9 @@ class TfmMain : public QMainWindow, public TMainUi {
   void AddRecentDocument(const std::string& file) override;
   // ---- TStatusUi (main_window_status.cpp) ----
   void SetCaption(const std::string& caption) override;
-  void SetStatusPanels(const TStatusPanels& panels) override;
+  void SetStatusPanels(const app::TStatusPanels& panels) override;
   void SetStatusText(const std::string& text) override;
-  void SetLed(TLedColor color) override;
+  void SetLed(app::TLedColor color) override;
   void SetBusy(bool busy) override;
   void ProcessMessages() override;
   void ShowProgress(bool show) override;
@@ -86,12 +86,12 @@ class TfmMain : public QMainWindow, public TMainUi {
   void TreeChanged() override;
   void SelectionChanged() override;
   void ShowRow(int row) override;
-  void ActionsChanged(const TActionStates& states) override;
+  void ActionsChanged(const app::TActionStates& states) override;
   void RecentFilesChanged() override;
   // ---- TFindUi (main_window_find.cpp) ----
-  bool AskFindCriteria(const std::vector<std::string>& history, TFindCriteria& criteria) override;
+  bool AskFindCriteria(const std::vector<std::string>& history, app::TFindCriteria& criteria) override;
   // ---- TLookUi (main_window_look.cpp) ----
-  void ApplySettings(const TAppliedSettings& applied) override;
+  void ApplySettings(const app::TAppliedSettings& applied) override;
   // ---- TWindowUi (main_window_parts.cpp) ----
   void ToggleFilterBar() override;
   void ToggleExplorer() override;
@@ -113,9 +113,9 @@ class TfmMain : public QMainWindow, public TMainUi {
   void GenerateToolbar();
   // main_window_layout.cpp
   void BuildColumnMenu();
-  void ToggleColumn(TColumnId id, bool on);
-  int DefaultColumnWidth(TColumnId id) const;
-  std::vector<TColumnPlace> CurrentColumnLayout() const;
+  void ToggleColumn(app::TColumnId id, bool on);
+  int DefaultColumnWidth(app::TColumnId id) const;
+  std::vector<app::TColumnPlace> CurrentColumnLayout() const;
   void LayOutColumns();
   void RestorePlacement();
   // main_window_status.cpp
@@ -126,9 +126,9 @@ class TfmMain : public QMainWindow, public TMainUi {
   void HeaderClicked(int section);
   void UpdateSortIndicator();
 
-  MruList& mru_;
-  std::unique_ptr<TMainController> controller_;
-  std::array<QAction*, kActionCount> actions_{};
+  app::MruList& mru_;
+  std::unique_ptr<app::TMainController> controller_;
+  std::array<QAction*, app::kActionCount> actions_{};
   TArchiveListModel* model_ = nullptr;
   QTableView* list_ = nullptr;
   QTreeWidget* tree_ = nullptr;
@@ -146,7 +146,7 @@ class TfmMain : public QMainWindow, public TMainUi {
   bool syncing_selection_ = false;
   bool filling_tree_ = false;
   int busy_depth_ = 0;
-  TAppliedSettings applied_;
+  app::TAppliedSettings applied_;
   QFont list_base_font_;
   TListDelegate* delegate_ = nullptr;
   QMenu* toolbar_menu_ = nullptr;
@@ -155,4 +155,4 @@ class TfmMain : public QMainWindow, public TMainUi {
   QString recent_documents_file_;
 };
 
-}  // namespace orvix
+}  // namespace orvix::windows

@@ -3,7 +3,9 @@
 
 #include "app/windows/find_dialog.h"
 
-namespace orvix {
+namespace orvix::windows {
+
+using app::TFindCriteria;
 
 bool TfmMain::AskFindCriteria(const std::vector<std::string>& history, TFindCriteria& criteria) {
   TfmFind dialog(this);
@@ -13,4 +15,4 @@ bool TfmMain::AskFindCriteria(const std::vector<std::string>& history, TFindCrit
   return true;
 }
 
-}  // namespace orvix
+}  // namespace orvix::windows

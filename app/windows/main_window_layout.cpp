@@ -16,7 +16,18 @@
 #include "app/windows/archive_list_model.h"
 #include "app/windows/qt_text.h"
 
-namespace orvix {
+namespace orvix::windows {
+
+using app::ColumnInfo;
+using app::FitToScreen;
+using app::kColumns;
+using app::OrderColumns;
+using app::TColumnId;
+using app::TColumnInfo;
+using app::TColumnPlace;
+using app::TRect;
+using app::TWindowPlacement;
+using enum app::TAction;
 
 void TfmMain::BuildColumnMenu() {
   column_menu_ = new QMenu(this);
@@ -109,4 +120,4 @@ void TfmMain::SaveWindowState() {
   controller_->SaveWindowLayout(p, CurrentColumnLayout());
 }
 
-}  // namespace orvix
+}  // namespace orvix::windows

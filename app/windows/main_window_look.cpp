@@ -8,7 +8,11 @@
 
 #include "app/windows/list_look.h"
 
-namespace orvix {
+namespace orvix::windows {
+
+using app::TAppliedSettings;
+using app::TListStyle;
+using enum app::TAction;
 
 void TfmMain::ApplySettings(const TAppliedSettings& applied) {
   applied_ = applied;
@@ -42,4 +46,4 @@ void TfmMain::ApplySettings(const TAppliedSettings& applied) {
   }
 }
 
-}  // namespace orvix
+}  // namespace orvix::windows

@@ -9,7 +9,16 @@
 
 #include "app/windows/qt_text.h"
 
-namespace orvix {
+namespace orvix::windows {
+
+using app::AppSettings;
+using app::kActions;
+using app::TAction;
+using app::TActionInfo;
+using app::TMainController;
+using app::ToolbarLookFor;
+using app::TToolbarLook;
+using enum app::TAction;
 
 namespace {
 
@@ -196,4 +205,4 @@ void TfmMain::GenerateToolbar() {
   toolbar_->setVisible(count > 0);
 }
 
-}  // namespace orvix
+}  // namespace orvix::windows

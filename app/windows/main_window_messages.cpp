@@ -7,7 +7,12 @@
 
 #include "app/windows/qt_text.h"
 
-namespace orvix {
+namespace orvix::windows {
+
+using app::kBaseCaption;
+using app::TMsgAnswer;
+using app::TMsgButtons;
+using app::TMsgKind;
 
 namespace {
 
@@ -89,4 +94,4 @@ bool TfmMain::AskPassword(const std::string& file_name, std::string& password) {
   return ok;
 }
 
-}  // namespace orvix
+}  // namespace orvix::windows

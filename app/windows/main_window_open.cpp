@@ -10,7 +10,7 @@
 #include "app/windows/qt_text.h"
 #include "app/windows/recent_documents.h"
 
-namespace orvix {
+namespace orvix::windows {
 
 bool TfmMain::ChooseArchive(const std::string& start_folder, std::string& file) {
   const QString filter =
@@ -45,7 +45,7 @@ void TfmMain::AddRecentDocument(const std::string& file) {
   doc.app_exec = "'orvix %u'";
   doc.when = QDateTime::currentDateTimeUtc();
   // The desktop's list is a convenience: failing to update it is not worth a message.
-  orvix::AddRecentDocument(recent_documents_file_, doc);
+  windows::AddRecentDocument(recent_documents_file_, doc);
 }
 
-}  // namespace orvix
+}  // namespace orvix::windows

@@ -9,7 +9,9 @@
 #include "app/windows/last_output_dialog.h"
 #include "app/windows/qt_text.h"
 
-namespace orvix {
+namespace orvix::windows {
+
+using enum app::TAction;
 
 void TfmMain::ToggleFilterBar() {
   const bool show = !filter_bar_->isVisible();
@@ -39,4 +41,4 @@ void TfmMain::CloseMainWindow() {
   close();
 }
 
-}  // namespace orvix
+}  // namespace orvix::windows

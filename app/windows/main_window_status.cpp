@@ -13,7 +13,10 @@
 #include "app/windows/progress_dialog.h"
 #include "app/windows/qt_text.h"
 
-namespace orvix {
+namespace orvix::windows {
+
+using app::TLedColor;
+using app::TStatusPanels;
 
 namespace {
 
@@ -110,4 +113,4 @@ void TfmMain::ShowProgress(bool show) {
   }
 }
 
-}  // namespace orvix
+}  // namespace orvix::windows

@@ -12,7 +12,13 @@
 #include "app/windows/archive_list_model.h"
 #include "app/windows/qt_text.h"
 
-namespace orvix {
+namespace orvix::windows {
+
+using app::TActionStates;
+using app::TArchiveView;
+using app::TSortState;
+using app::TTreeNode;
+using enum app::TAction;
 
 void TfmMain::RowsChanged() {
   syncing_selection_ = true;
@@ -118,4 +124,4 @@ void TfmMain::UpdateSortIndicator() {
                                               s.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
-}  // namespace orvix
+}  // namespace orvix::windows

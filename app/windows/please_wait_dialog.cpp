@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace orvix {
+namespace orvix::windows {
 
 TfmPleaseWait::TfmPleaseWait(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
@@ -27,4 +27,4 @@ QString TfmPleaseWait::FileText() const {
   return file_->text();
 }
 
-}  // namespace orvix
+}  // namespace orvix::windows

@@ -5,7 +5,7 @@
 
 class QLabel;
 
-namespace orvix {
+namespace orvix::windows {
 
 // The small window shown while an archive given at start opens.
 class TfmPleaseWait : public QDialog {
@@ -19,4 +19,4 @@ class TfmPleaseWait : public QDialog {
   QLabel* file_;
 };
 
-}  // namespace orvix
+}  // namespace orvix::windows

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace orvix {
+namespace orvix::windows {
 
 TfmProgress::TfmProgress(QWidget* parent) : QDialog(parent) {
   setWindowTitle(tr("Orvix"));
@@ -58,4 +58,4 @@ void TfmProgress::CancelClicked() {
   if (on_cancel) on_cancel();
 }
 
-}  // namespace orvix
+}  // namespace orvix::windows

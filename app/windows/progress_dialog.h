@@ -8,7 +8,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-namespace orvix {
+namespace orvix::windows {
 
 class TfmProgress : public QDialog {
   Q_OBJECT
@@ -30,4 +30,4 @@ class TfmProgress : public QDialog {
   QPushButton* cancel_;
 };
 
-}  // namespace orvix
+}  // namespace orvix::windows

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvix {
+namespace orvix::windows {
 
 inline QString Q(const std::string& s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -14,4 +14,4 @@ inline QString Q(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-}  // namespace orvix
+}  // namespace orvix::windows

@@ -24,7 +24,10 @@
 #include "app/windows/tests/window_fixture.h"
 #include "tests/support/shell.h"
 
-namespace orvix {
+namespace orvix::windows {
+
+using app::TFindCriteria;
+using enum app::TAction;
 namespace {
 
 using orvix::testing::RunShell;
@@ -221,7 +224,7 @@ TEST_F(MainWindowTest, ProgressCancelAndLastOutput) {
 }
 
 }  // namespace
-}  // namespace orvix
+}  // namespace orvix::windows
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -24,7 +24,14 @@
 #include "app/windows/tests/window_fixture.h"
 #include "tests/support/shell.h"
 
-namespace orvix {
+namespace orvix::windows {
+
+using app::AppSettings;
+using app::FontDescription;
+using app::LoadFontText;
+using app::ParseCommandLine;
+using app::TUnderline;
+using enum app::TAction;
 namespace {
 
 using orvix::testing::RunShell;
@@ -292,4 +299,4 @@ TEST(RecentDocuments, ADamagedListIsLeftAsItWasAndAMissingOneIsMade) {
 }
 
 }  // namespace
-}  // namespace orvix
+}  // namespace orvix::windows
