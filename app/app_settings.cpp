@@ -6,7 +6,7 @@
 #include <climits>
 #include <optional>
 
-namespace orvix {
+namespace orvix::app {
 namespace {
 
 using platform::HKEY_CURRENT_USER;
@@ -491,4 +491,4 @@ bool SettingsStore::WriteRegInt(std::string_view section, std::string_view name,
   });
 }
 
-}  // namespace orvix
+}  // namespace orvix::app

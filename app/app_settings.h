@@ -9,7 +9,7 @@
 
 #include "platform/registry.h"
 
-namespace orvix {
+namespace orvix::app {
 
 inline constexpr std::string_view kOrvixKey = "\\Software\\Orvix";
 inline constexpr std::string_view kAssociationsSection = "FileAssociations";
@@ -173,4 +173,4 @@ class SettingsStore {
   int machine_write_access_ = -1;  // -1 not yet known
 };
 
-}  // namespace orvix
+}  // namespace orvix::app

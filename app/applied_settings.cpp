@@ -1,16 +1,15 @@
 #include "app/applied_settings.h"
 
-#include <sys/stat.h>
+#include "platform/file.h"
+#include "platform/folders.h"
 
-#include <cerrno>
-
-namespace orvix {
+namespace orvix::app {
 
 namespace {
 
 bool IsFolder(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  const auto info = platform::StatPath(path);
+  return info && info->is_directory;
 }
 
 }  // namespace
@@ -68,8 +67,8 @@ std::string ChooseWorkingFolder(const std::string& configured, const std::string
   if (folder.empty() || folder.front() != '/') return system_temp;
   if (IsFolder(folder)) return folder;
   // One level only: a folder whose parent is missing is most likely a typing error.
-  if (::mkdir(folder.c_str(), 0700) == 0 || (errno == EEXIST && IsFolder(folder))) return folder;
+  if (platform::CreateFolder(folder, 0700)) return folder;
   return system_temp;
 }
 
-}  // namespace orvix
+}  // namespace orvix::app

@@ -8,7 +8,7 @@
 #include "app/app_settings.h"
 #include "app/font_text.h"
 
-namespace orvix {
+namespace orvix::app {
 
 // Which rows show their file name underlined in single-click mode ("MouseSelection").
 enum class TUnderline : uint8_t { kNone, kHot, kAll };
@@ -56,4 +56,4 @@ TAppliedSettings AppliedSettingsFor(const AppSettings& settings, const FontDescr
 // created, otherwise system_temp. A relative or empty configured folder counts as not set.
 std::string ChooseWorkingFolder(const std::string& configured, const std::string& system_temp);
 
-}  // namespace orvix
+}  // namespace orvix::app

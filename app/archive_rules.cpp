@@ -1,30 +1,21 @@
 #include "app/archive_rules.h"
 
-namespace orvix {
+#include "engine/formats/format_list.h"
 
-const TExtractorRoute* ExtractorFor(TArcType type) {
-  for (const TExtractorRoute& route : kExtractorRoutes) {
-    if (route.types.Contains(type)) return &route;
-  }
-  return nullptr;
-}
+namespace orvix::app {
 
-const TWriterRoute* WriterFor(TArcType type) {
-  if (!WritableArcTypes.Contains(type)) return nullptr;
-  for (const TWriterRoute& route : kWriterRoutes) {
-    if (route.types.Contains(type)) return &route;
-  }
-  return nullptr;
+const TArcTypeRow& TypeRules(TArcType type) {
+  return AllFormats().Type(type);
 }
 
 bool ExtractorAvailable(TArcType type) {
-  const TExtractorRoute* route = ExtractorFor(type);
-  return route && route->component.built;
+  const TFormatRow* family = AllFormats().Family(type);
+  return family && family->make_extractor && !TypeRules(type).extractor.empty();
 }
 
 bool WriterAvailable(TArcType type) {
-  const TWriterRoute* route = WriterFor(type);
-  return route && route->component.built;
+  const TFormatRow* family = AllFormats().Family(type);
+  return family && family->make_writer && !TypeRules(type).writer.empty();
 }
 
-}  // namespace orvix
+}  // namespace orvix::app

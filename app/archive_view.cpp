@@ -10,7 +10,7 @@
 #include "engine/core/conversions.h"
 #include "engine/core/mask.h"
 
-namespace orvix {
+namespace orvix::app {
 
 namespace {
 
@@ -253,7 +253,7 @@ std::string TArchiveView::CellText(int row, TColumnId column) const {
     case TColumnId::Date:
       return FormatListDate(r.date);
     case TColumnId::Packed:
-      return std::to_string(arc_type_ == atCab || arc_type_ == atCabExe ? 0 : r.packed);
+      return std::to_string(AllFormats().Type(arc_type_).entry_packed_sizes ? r.packed : 0);
     case TColumnId::Unpacked:
       return std::to_string(r.unpacked);
     case TColumnId::Ratio:
@@ -430,7 +430,8 @@ void TArchiveView::SetReaderTotals(int64_t packed, int64_t unpacked) {
 TTotals TArchiveView::Totals(int mode, int64_t archive_size) {
   TTotals t;
   if (mode == 1 && SelectedCount() == 0) mode = 0;
-  const bool cab = arc_type_ == atCab || arc_type_ == atCabExe;
+  // Formats without per-entry packed sizes (cabinets) count the archive's size as packed.
+  const bool cab = !AllFormats().Type(arc_type_).entry_packed_sizes;
   if (mode == 0) {
     t = {RowCount(), cab ? archive_size : reader_packed_, reader_unpacked_};
   } else {
@@ -449,4 +450,4 @@ TTotals TArchiveView::Totals(int mode, int64_t archive_size) {
   return t;
 }
 
-}  // namespace orvix
+}  // namespace orvix::app

@@ -16,7 +16,7 @@
 #include "engine/core/date_time.h"
 #include "engine/core/directory_reader.h"
 
-namespace orvix {
+namespace orvix::app {
 
 enum class TColumnId : uint8_t {
   FileName,
@@ -241,4 +241,4 @@ std::string FormatMegabytes(int64_t bytes);
 // Case-insensitive text order on code points.
 int CompareTextNoCase(std::string_view a, std::string_view b);
 
-}  // namespace orvix
+}  // namespace orvix::app

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-namespace orvix {
+namespace orvix::app {
 namespace {
 
 std::optional<int32_t> ParseInt(std::string_view text) {
@@ -58,4 +58,4 @@ void LoadFontText(std::string_view text, FontDescription& font) {
   font.strike_out = letter(3);
 }
 
-}  // namespace orvix
+}  // namespace orvix::app

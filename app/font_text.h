@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvix {
+namespace orvix::app {
 
 struct FontDescription {
   int32_t color = 0;   // 0x00BBGGRR
@@ -32,4 +32,4 @@ std::string SaveFontText(const FontDescription& font);
 // style is cleared and each style whose letter is "y" set. An empty text changes nothing.
 void LoadFontText(std::string_view text, FontDescription& font);
 
-}  // namespace orvix
+}  // namespace orvix::app

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace orvix {
+namespace orvix::app {
 
 enum TAction : uint8_t {
   // File
@@ -142,4 +142,4 @@ constexpr const TActionInfo& ActionInfo(TAction a) {
 // Enabled state of every command.
 using TActionStates = std::array<bool, kActionCount>;
 
-}  // namespace orvix
+}  // namespace orvix::app

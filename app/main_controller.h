@@ -1,36 +1,31 @@
-// The main window's logic without a window: the state of the open archive, opening, showing,
-// refreshing and closing it, the enabling rules, the status totals, the busy state, the
-// progress of the running operation, and the event handlers every engine component shares.
+// The main window's logic without a window: the state of the open archive and every command's
+// handler. The class owns the state; its member functions live in one file per flow (named in
+// the section comments below), and main_commands.cpp maps each command to its handler.
 // Everything a person sees or answers goes through TMainUi.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/app_settings.h"
 #include "app/archive_view.h"
+#include "app/command_line.h"
 #include "app/main_actions.h"
 #include "app/main_ui.h"
 #include "app/mru_list.h"
+#include "app/window_state.h"
 #include "engine/core/directory_reader.h"
 #include "engine/formats/format_list.h"
 
-namespace orvix {
+namespace orvix::app {
 
 inline constexpr std::string_view kBaseCaption = "Orvix";
 inline constexpr std::string_view kDefaultFilter = "*.*";
 inline constexpr std::string_view kFiltersSection = "Filters";
 inline constexpr int kFilterHistorySize = 10;
-
-// What the program does with its command-line parameters (the program's own name excluded).
-struct TStartRequest {
-  bool usage = false;   // two or more parameters: the switches are not built yet
-  std::string archive;  // exactly one parameter
-};
-TStartRequest ParseCommandLine(const std::vector<std::string>& params);
-std::string UsageText();
 
 class TMainController {
  public:
@@ -39,7 +34,11 @@ class TMainController {
   TMainController(const TMainController&) = delete;
   TMainController& operator=(const TMainController&) = delete;
 
-  // ---- Program start and end ----
+  // ---- Commands (main_commands.cpp) ----
+  // Runs the command's handler; a command without a flow yet does nothing.
+  void Execute(TAction a);
+
+  // ---- Program start and end (program_flow.cpp) ----
   // Reads the settings (writing the defaults on a first start), builds the columns, sets the
   // caption and the LED, drops missing recent files when asked to, removes stale temporary
   // folders of crashed runs.
@@ -47,6 +46,14 @@ class TMainController {
   // The first show: with exactly one parameter naming an existing file, that archive opens;
   // a missing one leaves the window empty without a word.
   void FormShow(const TStartRequest& request);
+  // Ending: false when the user keeps the window open.
+  bool CanClose();
+  // Removes every remembered temporary folder.
+  void FormDestroy();
+  void acExitExecute();
+  void acAboutExecute();
+
+  // ---- Settings (settings_flow.cpp) ----
   // Puts AppSettings into effect: the window's look, the writers' working folder, the recent
   // list's size. Run at start and after the settings change.
   void ApplyRegSettings();
@@ -56,10 +63,21 @@ class TMainController {
   enum class TToolbarOption : uint8_t { kButtonText, kToolTips, kFlatButtons };
   bool SetToolbarOption(TToolbarOption option, bool on);
 
-  // Ending: false when the user keeps the window open.
-  bool CanClose() { return ExitCheckoutCheck(); }
-  // Removes every remembered temporary folder.
-  void FormDestroy();
+  // ---- The window's placement and columns (window_layout_flow.cpp) ----
+  // What the last run stored; nothing (or no columns) when it stored none.
+  std::optional<TWindowPlacement> SavedWindowPlacement();
+  std::vector<TColumnPlace> SavedColumnLayout();
+  // The window closes: its placement and the list's columns as they are now.
+  bool SaveWindowLayout(const TWindowPlacement& placement, const std::vector<TColumnPlace>& columns);
+  // A column switched on or off from the header's menu: the same setting the configuration
+  // dialog's "Columns to Show" edits, stored at once with the columns as they are now (so the
+  // others keep their places); the view's columns follow.
+  bool SetColumnShown(TColumnId id, bool on, const std::vector<TColumnPlace>& columns);
+
+  // ---- Temporary folders (temp_folders_flow.cpp) ----
+  const std::vector<std::string>& TempFolders() const { return temp_folders_; }
+  // A fresh private folder (mode 0700) deleted when the window is destroyed.
+  std::string MakeTempFolder();
 
   // ---- State ----
   bool Interactive() const { return interactive_; }
@@ -74,12 +92,8 @@ class TMainController {
   TZipCommon* CurrentCompressor() const { return current_compressor_; }
   // The component the progress window's Cancel reaches; set while the window is up.
   TZipCommon* CurrentOperation() const { return current_operation_; }
-  const std::vector<std::string>& TempFolders() const { return temp_folders_; }
-  // A fresh private folder (mode 0700) deleted when the window is destroyed.
-  std::string MakeTempFolder();
 
   AppSettings& Settings() { return settings_; }
-  SettingsStore& Store() { return store_; }
   TArchiveView& View() { return view_; }
   TZezAV& Reader() { return dorZezAV_; }
   TZezAV& TreeReader() { return dorTree_; }
@@ -88,10 +102,8 @@ class TMainController {
   const std::string& Caption() const { return caption_; }
   const TActionStates& Actions() const { return actions_; }
   bool Enabled(TAction a) const { return actions_[a]; }
-  // Whether the type rules alone allow a command, before asking whether it is built yet.
-  bool RuleAllows(TAction a) const;
 
-  // ---- Opening and closing ----
+  // ---- Opening, refreshing and closing (open_flow.cpp) ----
   // The Open command: the dialog, then OpenChosenFile.
   void acOpenArchiveExecute();
   // What the Open command does with a chosen file.
@@ -105,27 +117,33 @@ class TMainController {
   // Commands on the open archive check that its file is still there; false after the message.
   bool CheckArchiveExists();
 
-  // ---- Enabling, totals, busy ----
+  // ---- Enabling (enabling_flow.cpp) ----
   void EnableMenus();
+  // Whether the type rules alone allow a command, before asking whether it is built yet.
+  bool RuleAllows(TAction a) const;
+
+  // ---- Status bar and busy state (status_flow.cpp) ----
   void DisplayTotals(int mode);
   void ApplicationBusy();
   void ApplicationWaiting();
   void SetLedColor(TLedColor color);
 
-  // ---- Filter ----
+  // ---- Filter (filter_flow.cpp) ----
   const std::string& FilterText() const { return filter_text_; }
   const std::vector<std::string>& FilterHistory() const { return filter_history_; }
   // Apply Filter (button, Enter with remember = true, or a choice from the history).
   void ApplyFilter(const std::string& text, bool remember);
   void RemoveFilter();
+  void acShowFilterExecute();
 
-  // ---- Folder tree ----
+  // ---- Folder tree (folder_tree_flow.cpp) ----
   void SelectTreeNode(int node);
   int SelectedTreeNode() const { return tree_node_; }
   // Collapse: back to "Show All Files" and the whole archive.
   void CollapseAll();
+  void acShowExplorerExecute();
 
-  // ---- Selection, sorting, find ----
+  // ---- Selection and sorting (selection_flow.cpp) ----
   void acSelectAllExecute();
   void acDeselectAllExecute();
   void acInvertSelectionExecute();
@@ -135,13 +153,17 @@ class TMainController {
   void ListSelectionChanged();
   void SortByHeader(TColumnId column);
   void SortByMenu(TColumnId column);
+
+  // ---- Find (find_flow.cpp) ----
+  // The Find command: the dialog, then the search it describes.
+  void acFindExecute();
   void acFindExecute(const TFindCriteria& criteria);
   void acFindNextExecute();
   bool SearchMade() const { return search_made_; }
   // The Find dialog's earlier masks, newest first.
   const std::vector<std::string>& FindHistory() const { return find_history_; }
 
-  // ---- Progress ----
+  // ---- Progress and the running operation (progress_flow.cpp) ----
   // Opens the progress window for operation, which its Cancel reaches until EndProgress.
   void StartProgress(TZipCommon& operation);
   void EndProgress();
@@ -151,7 +173,7 @@ class TMainController {
   void CancelRunningOperation();
   static constexpr std::string_view kCancelQuestion = "Are you sure you want to cancel this task ?";
 
-  // ---- Shared engine events ----
+  // ---- Shared engine events (component_events_flow.cpp) ----
   // Installs the shared handlers on a component; class_name is how "View Last Output" names it.
   void WireComponent(TZipCommon& component, const std::string& class_name);
   void HandleError(const std::string& class_name, const TZipCommon& sender, const std::string& file_name,
@@ -160,16 +182,21 @@ class TMainController {
   void HandleCorruptZipHeader(THeaderTypeState flags, bool& cancel);
   const std::string& LastOutput() const { return last_output_; }
   void ClearLastOutput() { last_output_.clear(); }
+  void acViewLastOutputExecute();
 
-  // ---- Check-out ----
+  // ---- Check-out (checkout_flow.cpp) ----
   bool ExitCheckoutCheck();
 
  private:
-  void ResetStatusPanels();
+  // Helpers of the flows, in the same files as their public members.
   void ShowListingErrors();
+  void ResetStatusPanels();
   void RebuildTree();
+  void LoadFilterHistory();
   void SaveFilterHistory();
+  void LoadFindHistory();
   void RemoveStaleTempFolders();
+  void RemoveTempFolders();
 
   TMainUi& ui_;
   SettingsStore& store_;
@@ -214,4 +241,4 @@ class TMainController {
   std::string last_output_;
 };
 
-}  // namespace orvix
+}  // namespace orvix::app

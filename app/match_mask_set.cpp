@@ -4,7 +4,7 @@
 
 #include "engine/core/mask.h"
 
-namespace orvix {
+namespace orvix::app {
 
 namespace {
 
@@ -113,4 +113,4 @@ bool MatchMaskSet(std::string_view text, std::string_view mask) {
   return m == items.size();
 }
 
-}  // namespace orvix
+}  // namespace orvix::app

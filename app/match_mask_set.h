@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-namespace orvix {
+namespace orvix::app {
 
 bool MatchMaskSet(std::string_view text, std::string_view mask);
 
-}  // namespace orvix
+}  // namespace orvix::app

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace orvix {
+namespace orvix::app {
 namespace {
 
 using platform::HKEY_CURRENT_USER;
@@ -85,4 +85,4 @@ bool MruList::Clear() {
   return Update([](std::vector<std::string>& items) { items.clear(); });
 }
 
-}  // namespace orvix
+}  // namespace orvix::app

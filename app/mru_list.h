@@ -10,7 +10,7 @@
 
 #include "platform/registry.h"
 
-namespace orvix {
+namespace orvix::app {
 
 inline constexpr std::string_view kMruKey = "\\Software\\Orvix\\MRU Items";
 inline constexpr int kMruMaxItems = 10;
@@ -38,4 +38,4 @@ class MruList {
   platform::Registry& registry_;
 };
 
-}  // namespace orvix
+}  // namespace orvix::app

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-namespace orvix {
+namespace orvix::app {
 namespace {
 
 using platform::KeyPath;
@@ -295,4 +295,4 @@ RegImportResult ImportRegText(platform::Registry& registry, std::string_view tex
   return result;
 }
 
-}  // namespace orvix
+}  // namespace orvix::app

@@ -20,7 +20,7 @@
 
 #include "platform/registry.h"
 
-namespace orvix {
+namespace orvix::app {
 
 // The text of the key at path (the whole hive for "") and everything below it; nothing when
 // the key does not exist.
@@ -37,4 +37,4 @@ struct RegImportResult {
 // names is written in one transaction: a bad line changes nothing.
 RegImportResult ImportRegText(platform::Registry& registry, std::string_view text);
 
-}  // namespace orvix
+}  // namespace orvix::app

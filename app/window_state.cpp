@@ -4,7 +4,7 @@
 
 #include "app/app_settings.h"
 
-namespace orvix {
+namespace orvix::app {
 
 namespace {
 
@@ -156,4 +156,4 @@ void PushHistory(std::vector<std::string>& items, const std::string& text, int m
   if (static_cast<int>(items.size()) > max) items.resize(static_cast<size_t>(std::max(max, 0)));
 }
 
-}  // namespace orvix
+}  // namespace orvix::app

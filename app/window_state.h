@@ -11,7 +11,7 @@
 #include "app/archive_view.h"
 #include "platform/registry.h"
 
-namespace orvix {
+namespace orvix::app {
 
 inline constexpr std::string_view kFormSection = "Form";
 inline constexpr std::string_view kColumnsSection = "ArchiveView\\Columns";
@@ -72,4 +72,4 @@ bool SaveHistory(platform::Registry& registry, std::string_view section,
 // Puts text in front (an equal entry moves up) and cuts the list to max entries.
 void PushHistory(std::vector<std::string>& items, const std::string& text, int max);
 
-}  // namespace orvix
+}  // namespace orvix::app

@@ -35,7 +35,7 @@ int Export(const std::vector<std::string>& args, Io io) {
   platform::RegistryOptions options = platform::RegistryOptions::FromEnvironment();
   options.read_only = true;
   platform::Registry registry(options);
-  const auto text = ExportRegText(registry, hive, key);
+  const auto text = app::ExportRegText(registry, hive, key);
   ReportNotices(registry, io);
   if (!text) {
     io.err << "orvix-cli reg: no key \"" << key << "\" in " << platform::HiveName(hive) << "\n";
@@ -61,7 +61,7 @@ int Import(const std::vector<std::string>& args, Io io) {
     return kExitFailure;
   }
   platform::Registry registry;
-  const RegImportResult result = ImportRegText(registry, text);
+  const app::RegImportResult result = app::ImportRegText(registry, text);
   ReportNotices(registry, io);
   if (!result.ok) {
     io.err << "orvix-cli reg: " << args[1];

@@ -8,7 +8,7 @@
 #include "app/reg_text.h"
 #include "app/tests/temp_registry.h"
 
-namespace orvix {
+namespace orvix::app {
 namespace {
 
 using platform::HKEY_CURRENT_USER;
@@ -281,4 +281,4 @@ TEST_F(AppSettingsTest, ADamagedUserHiveStartsWithDefaultsAndSaysSoOnce) {
 }
 
 }  // namespace
-}  // namespace orvix
+}  // namespace orvix::app

@@ -8,7 +8,7 @@
 
 #include "tests/support/shell.h"
 
-namespace orvix {
+namespace orvix::app {
 namespace {
 
 using orvix::testing::TempDir;
@@ -84,4 +84,4 @@ TEST(AppliedSettings, WorkingFolderIsCreatedOneLevelDeepOrFallsBack) {
 }
 
 }  // namespace
-}  // namespace orvix
+}  // namespace orvix::app

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-namespace orvix {
+namespace orvix::app {
 namespace {
 
-TEST(ArchiveRules, DispatchTablesNameOneComponentPerType) {
+TEST(ArchiveRules, EachTypeNamesItsComponents) {
   struct Case {
     TArcType type;
     const char* extractor;  // nullptr: nothing extracts it
@@ -19,22 +19,20 @@ TEST(ArchiveRules, DispatchTablesNameOneComponentPerType) {
       {atNA, nullptr, nullptr},
   };
   for (const Case& c : cases) {
-    const TExtractorRoute* e = ExtractorFor(c.type);
-    const TWriterRoute* w = WriterFor(c.type);
-    EXPECT_EQ(e ? e->component.name : "", c.extractor ? c.extractor : "") << ArcTypeMemberName(c.type);
-    EXPECT_EQ(w ? w->component.name : "", c.writer ? c.writer : "") << ArcTypeMemberName(c.type);
+    EXPECT_EQ(TypeRules(c.type).extractor, c.extractor ? c.extractor : "") << ArcTypeMemberName(c.type);
+    EXPECT_EQ(TypeRules(c.type).writer, c.writer ? c.writer : "") << ArcTypeMemberName(c.type);
   }
-  EXPECT_EQ(ExtractorFor(atZipDS)->setup, TExtractorSetup::kCopyCommentAndDirectory);
-  EXPECT_EQ(ExtractorFor(atJar)->setup, TExtractorSetup::kCopyCommentBuffer);
+  EXPECT_EQ(TypeRules(atZipDS).setup, TExtractorSetup::kCopyCommentAndDirectory);
+  EXPECT_EQ(TypeRules(atJar).setup, TExtractorSetup::kCopyCommentBuffer);
 }
 
-TEST(ArchiveRules, EveryExtractableTypeHasAnExtractorRoute) {
+TEST(ArchiveRules, EveryExtractableTypeNamesItsExtractor) {
   for (int t = 0; t < kArcTypeCount; ++t) {
     const auto type = static_cast<TArcType>(t);
     if (type == atAceExe || type == atCabExe) continue;  // extractable, yet no route: the message
-    EXPECT_EQ(ExtractableArcTypes.Contains(type), ExtractorFor(type) != nullptr) << ArcTypeMemberName(type);
+    EXPECT_EQ(TypeRules(type).Uses(kUseExtract), !TypeRules(type).extractor.empty()) << ArcTypeMemberName(type);
   }
 }
 
 }  // namespace
-}  // namespace orvix
+}  // namespace orvix::app

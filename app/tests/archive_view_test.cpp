@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace orvix {
+namespace orvix::app {
 namespace {
 
 std::vector<std::string> Captions(const TArchiveView& view) {
@@ -46,4 +46,4 @@ TEST(ArchiveView, UnknownDatesShowEmptySortFirstAndMatchNoRange) {
 }
 
 }  // namespace
-}  // namespace orvix
+}  // namespace orvix::app

@@ -1,5 +1,5 @@
 // A scripted user interface for the main window's logic: answers come from queues, and every
-// message, caption and status line is recorded.
+// message, caption and status line is recorded. One section per interface TMainUi combines.
 #pragma once
 
 #include <deque>
@@ -10,48 +10,36 @@
 
 namespace orvix::testing {
 
-class FakeMainUi : public TMainUi {
+class FakeMainUi : public app::TMainUi {
  public:
+  // ---- TMessageUi ----
   struct Message {
-    TMsgKind kind;
-    TMsgButtons buttons;
+    app::TMsgKind kind;
+    app::TMsgButtons buttons;
     std::string text;
   };
-
   std::vector<Message> messages;
-  std::deque<TMsgAnswer> answers;  // empty: the safe answer of a closed box
-  std::deque<std::string> inputs;  // empty: Cancel
-  std::deque<std::string> chosen_files;
+  std::deque<app::TMsgAnswer> answers;  // empty: the safe answer of a closed box
+  std::deque<std::string> inputs;       // empty: Cancel
   std::vector<std::string> input_captions;
-  std::string caption;
-  TStatusPanels panels;
-  std::string status_text;
-  TLedColor led = TLedColor::lcLime;
-  TActionStates actions{};
-  int rows_changed = 0, tree_changed = 0, selection_changed = 0, recent_changed = 0;
-  int shown_row = -1;
-  bool busy = false, progress_shown = false;
   int password_requests = 0;
   std::string password_answer;
-  TAppliedSettings applied;
-  int settings_applied = 0;
-  std::vector<std::string> please_wait;  // "show <file>" and "hide", in order
-  std::vector<std::string> recent_documents;
 
-  TMsgAnswer ShowMessage(TMsgKind kind, TMsgButtons buttons, const std::string& text) override {
+  app::TMsgAnswer ShowMessage(app::TMsgKind kind, app::TMsgButtons buttons,
+                              const std::string& text) override {
     messages.push_back({kind, buttons, text});
     if (!answers.empty()) {
-      TMsgAnswer a = answers.front();
+      app::TMsgAnswer a = answers.front();
       answers.pop_front();
       return a;
     }
     switch (buttons) {
-      case TMsgButtons::mbOK:
-        return TMsgAnswer::maOK;
-      case TMsgButtons::mbYesNo:
-        return TMsgAnswer::maNo;
+      case app::TMsgButtons::mbOK:
+        return app::TMsgAnswer::maOK;
+      case app::TMsgButtons::mbYesNo:
+        return app::TMsgAnswer::maNo;
       default:
-        return TMsgAnswer::maCancel;
+        return app::TMsgAnswer::maCancel;
     }
   }
   bool InputBox(const std::string& c, const std::string&, std::string& value) override {
@@ -61,45 +49,91 @@ class FakeMainUi : public TMainUi {
     inputs.pop_front();
     return true;
   }
-  bool ChooseArchive(const std::string&, std::string& file) override {
-    if (chosen_files.empty()) return false;
-    file = chosen_files.front();
-    chosen_files.pop_front();
-    return true;
-  }
   bool AskPassword(const std::string&, std::string& password) override {
     ++password_requests;
     if (password_answer.empty()) return false;
     password = password_answer;
     return true;
   }
-  void SetCaption(const std::string& c) override { caption = c; }
-  void SetStatusPanels(const TStatusPanels& p) override { panels = p; }
-  void SetStatusText(const std::string& t) override { status_text = t; }
-  void SetLed(TLedColor c) override { led = c; }
-  void SetBusy(bool b) override { busy = b; }
-  void ProcessMessages() override {}
-  void ShowProgress(bool show) override { progress_shown = show; }
-  void RowsChanged() override { ++rows_changed; }
-  void TreeChanged() override { ++tree_changed; }
-  void SelectionChanged() override { ++selection_changed; }
-  void ShowRow(int row) override { shown_row = row; }
-  void ActionsChanged(const TActionStates& s) override { actions = s; }
-  void RecentFilesChanged() override { ++recent_changed; }
-  void ApplySettings(const TAppliedSettings& a) override {
-    applied = a;
-    ++settings_applied;
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> t;
+    for (const auto& m : messages) t.push_back(m.text);
+    return t;
+  }
+
+  // ---- TOpenUi ----
+  std::deque<std::string> chosen_files;  // empty: Cancel
+  std::vector<std::string> please_wait;  // "show <file>" and "hide", in order
+  std::vector<std::string> recent_documents;
+
+  bool ChooseArchive(const std::string&, std::string& file) override {
+    if (chosen_files.empty()) return false;
+    file = chosen_files.front();
+    chosen_files.pop_front();
+    return true;
   }
   void ShowPleaseWait(bool show, const std::string& file) override {
     please_wait.push_back(show ? "show " + file : "hide");
   }
   void AddRecentDocument(const std::string& file) override { recent_documents.push_back(file); }
 
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> t;
-    for (const auto& m : messages) t.push_back(m.text);
-    return t;
+  // ---- TStatusUi ----
+  std::string caption;
+  app::TStatusPanels panels;
+  std::string status_text;
+  app::TLedColor led = app::TLedColor::lcLime;
+  bool busy = false, progress_shown = false;
+
+  void SetCaption(const std::string& c) override { caption = c; }
+  void SetStatusPanels(const app::TStatusPanels& p) override { panels = p; }
+  void SetStatusText(const std::string& t) override { status_text = t; }
+  void SetLed(app::TLedColor c) override { led = c; }
+  void SetBusy(bool b) override { busy = b; }
+  void ProcessMessages() override {}
+  void ShowProgress(bool show) override { progress_shown = show; }
+
+  // ---- TViewUi ----
+  app::TActionStates actions{};
+  int rows_changed = 0, tree_changed = 0, selection_changed = 0, recent_changed = 0;
+  int shown_row = -1;
+
+  void RowsChanged() override { ++rows_changed; }
+  void TreeChanged() override { ++tree_changed; }
+  void SelectionChanged() override { ++selection_changed; }
+  void ShowRow(int row) override { shown_row = row; }
+  void ActionsChanged(const app::TActionStates& s) override { actions = s; }
+  void RecentFilesChanged() override { ++recent_changed; }
+
+  // ---- TFindUi ----
+  std::deque<app::TFindCriteria> find_answers;  // empty: Cancel
+  std::vector<std::string> find_history_shown;
+
+  bool AskFindCriteria(const std::vector<std::string>& history, app::TFindCriteria& criteria) override {
+    find_history_shown = history;
+    if (find_answers.empty()) return false;
+    criteria = find_answers.front();
+    find_answers.pop_front();
+    return true;
   }
+
+  // ---- TLookUi ----
+  app::TAppliedSettings applied;
+  int settings_applied = 0;
+
+  void ApplySettings(const app::TAppliedSettings& a) override {
+    applied = a;
+    ++settings_applied;
+  }
+
+  // ---- TWindowUi ----
+  std::string last_output_shown;
+  int about_shown = 0, close_requests = 0, filter_bar_toggles = 0, explorer_toggles = 0;
+
+  void ToggleFilterBar() override { ++filter_bar_toggles; }
+  void ToggleExplorer() override { ++explorer_toggles; }
+  void ShowLastOutput(const std::string& text) override { last_output_shown = text; }
+  void ShowAbout() override { ++about_shown; }
+  void CloseMainWindow() override { ++close_requests; }
 };
 
 }  // namespace orvix::testing

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace orvix {
+namespace orvix::app {
 namespace {
 
 TEST(FontText, SavesAndRestoresEveryFieldAndStyle) {
@@ -49,4 +49,4 @@ TEST(FontText, ReadsWhatItCanAndLeavesTheRest) {
 }
 
 }  // namespace
-}  // namespace orvix
+}  // namespace orvix::app

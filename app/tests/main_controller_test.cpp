@@ -1,18 +1,24 @@
 #include "app/main_controller.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 
 #include "app/archive_rules.h"
+#include "app/main_commands.h"
 #include "app/tests/fake_main_ui.h"
 #include "app/tests/temp_registry.h"
 #include "engine/core/messages.h"
 #include "platform/temp_files.h"
 #include "tests/support/shell.h"
 
-namespace orvix {
+namespace orvix::app {
 namespace {
 
 using orvix::testing::FakeMainUi;
@@ -267,6 +273,68 @@ TEST_F(MainControllerTest, EnablingRulesPerArchiveType) {
   EXPECT_TRUE(controller_->RuleAllows(acOpenArchive));
 }
 
+// A command row pointing at a neighbour's handler would pass every handler's own test and still
+// do the wrong thing from the menu: each command, run through the table, must do its own work.
+TEST_F(MainControllerTest, EveryBuiltCommandRunsItsOwnHandler) {
+  for (const TActionInfo& info : kActions) {
+    // The Sort menu only holds the sort entries; it has no handler of its own.
+    EXPECT_EQ(CommandHandler(info.id) != nullptr, info.built && info.id != acSort) << info.name;
+  }
+  const std::string zip = MakeSampleZip();
+  controller_->OpenChosenFile(zip);
+  const TArchiveView& view = controller_->View();
+  TZezAV running(AllFormats());
+  controller_->WireComponent(running, "tunzip");
+  TFindCriteria txt;
+  txt.mask = "*.txt";
+  const int trees_before_refresh = ui_.tree_changed;
+
+  struct Step {
+    TAction action;
+    std::function<void()> prepare;
+    std::function<bool()> done;
+  };
+  const Step steps[] = {
+      {acSelectAll, [] {}, [&] { return view.SelectedCount() == 7; }},
+      {acDeselectAll, [] {}, [&] { return view.SelectedCount() == 0; }},
+      {acInvertSelection, [] {}, [&] { return view.SelectedCount() == 7; }},
+      {acSelectGroup, [&] { ui_.inputs = {"x"}; },
+       [&] { return ui_.input_captions.back() == "Select Group"; }},
+      {acDeselectGroup, [&] { ui_.inputs = {"x"}; },
+       [&] { return ui_.input_captions.back() == "Deselect Group"; }},
+      {acFind, [&] { ui_.find_answers = {txt}; },
+       [&] { return controller_->SearchMade() && view.Caption(ui_.shown_row) == "alpha.txt"; }},
+      {acFindNext, [] {}, [&] { return view.Caption(ui_.shown_row) == "delta.txt"; }},
+      {acShowFilter, [] {}, [&] { return ui_.filter_bar_toggles == 1 && ui_.explorer_toggles == 0; }},
+      {acShowExplorer, [] {}, [&] { return ui_.explorer_toggles == 1 && ui_.filter_bar_toggles == 1; }},
+      {acViewLastOutput, [&] { running.OnError(running, "a.txt", "", "0", 25151); },
+       [&] { return !ui_.last_output_shown.empty() && ui_.last_output_shown == controller_->LastOutput(); }},
+      {acCancelTask, [&] { controller_->StartProgress(running); }, [&] { return running.Cancel(); }},
+      {acAbout, [] {}, [&] { return ui_.about_shown == 1 && ui_.close_requests == 0; }},
+      {acExit, [] {}, [&] { return ui_.close_requests == 1 && ui_.about_shown == 1; }},
+      {acRefresh, [] {}, [&] { return ui_.tree_changed > trees_before_refresh && view.RowCount() == 7; }},
+      {acCloseArchive, [] {}, [&] { return controller_->ArchiveFile().empty(); }},
+      {acOpenArchive, [&] { ui_.chosen_files = {zip}; }, [&] { return controller_->ArchiveFile() == zip; }},
+  };
+  std::set<TAction> covered;
+  for (const Step& step : steps) {
+    step.prepare();
+    controller_->Execute(step.action);
+    EXPECT_TRUE(step.done()) << ActionInfo(step.action).name;
+    covered.insert(step.action);
+  }
+  for (const TActionInfo& info : kActions) {
+    if (CommandHandler(info.id)) {
+      EXPECT_TRUE(covered.contains(info.id)) << info.name << " has a handler but no step here";
+    }
+  }
+  // A command without a flow does nothing.
+  ui_.messages.clear();
+  controller_->Execute(acExtract);
+  EXPECT_TRUE(ui_.messages.empty());
+  EXPECT_EQ(controller_->ArchiveFile(), zip);
+}
+
 TEST_F(MainControllerTest, MissingAndDamagedFilesSayWhyAndLeaveTheWindowUsable) {
   ui_.chosen_files = {tmp_ / "nowhere.zip"};
   controller_->acOpenArchiveExecute();
@@ -371,6 +439,37 @@ TEST_F(MainControllerTest, TemporaryFoldersGoWhenTheWindowIsDestroyed) {
   EXPECT_FALSE(std::filesystem::exists(a));
 }
 
+// A crashed run leaves its temporary folders behind; the next start removes those whose process
+// is gone, and only those.
+TEST_F(MainControllerTest, StartRemovesTheTemporaryFoldersOfCrashedRunsOnly) {
+  struct RuntimeDir {
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    std::string saved = old ? old : "";
+    explicit RuntimeDir(const std::string& dir) { ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1); }
+    ~RuntimeDir() { old ? ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR"); }
+  } runtime(tmp_ / "run");
+  std::filesystem::create_directories(tmp_ / "run");
+  const std::string root = platform::TempDirRoot();
+  ASSERT_EQ(root, tmp_ / "run/orvix");
+  const std::string own = "zf_" + std::to_string(::getpid()) + "_a";
+  // 999999999 lies above every possible process id: no process has it.
+  for (const std::string& name :
+       {own, std::string("zf_1_b"), std::string("zf_999999999_c"), std::string("zf_999999999x_d"),
+        std::string("zf_0_e"), std::string("other")}) {
+    std::filesystem::create_directories(root + "/" + name + "/inner");
+    std::ofstream(root + "/" + name + "/inner/file") << "x";
+  }
+  FakeMainUi ui2;
+  TMainController again(ui2, *store_, *mru_);
+  again.FormCreate();
+  Texts left;
+  for (const auto& e : std::filesystem::directory_iterator(root)) left.push_back(e.path().filename());
+  std::sort(left.begin(), left.end());
+  Texts expected{own, "other", "zf_0_e", "zf_1_b", "zf_999999999x_d"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+}
+
 TEST_F(MainControllerTest, SettingsTakeEffectAndToolbarSwitchesAreStoredAtOnce) {
   EXPECT_EQ(ui_.settings_applied, 1);  // at start
   EXPECT_EQ(controller_->WriterTempFolder(), platform::SystemTempDir());
@@ -391,6 +490,26 @@ TEST_F(MainControllerTest, SettingsTakeEffectAndToolbarSwitchesAreStoredAtOnce) 
   EXPECT_FALSE(reread.ButtonText);
   EXPECT_FALSE(reread.FlatButtons);
   EXPECT_TRUE(reread.ToolTips);
+}
+
+// The header menu's column switch: the setting is stored with the columns' places as they were,
+// so the hidden column comes back where it stood, and the always-shown file name cannot go.
+TEST_F(MainControllerTest, ColumnSwitchStoresTheSettingAndTheColumnsPlaces) {
+  std::vector<TColumnPlace> now;
+  const std::vector<TColumnId> shown = controller_->View().Columns();
+  for (size_t i = 0; i < shown.size(); ++i)  // shown right to left
+    now.push_back({shown[i], static_cast<int>(shown.size() - 1 - i), 50 + static_cast<int>(i)});
+  EXPECT_TRUE(controller_->SetColumnShown(TColumnId::Ratio, false, now));
+  const auto& columns = controller_->View().Columns();
+  EXPECT_EQ(std::find(columns.begin(), columns.end(), TColumnId::Ratio), columns.end());
+  AppSettings reread;
+  store_->LoadSettings(reread);
+  EXPECT_FALSE(reread.ColRatio);
+  EXPECT_EQ(controller_->SavedColumnLayout(), now);
+
+  EXPECT_FALSE(controller_->SetColumnShown(TColumnId::FileName, false, {}));
+  EXPECT_EQ(controller_->View().Columns().front(), TColumnId::FileName);
+  EXPECT_EQ(controller_->SavedColumnLayout(), now);
 }
 
 TEST_F(MainControllerTest, StartWaitWindowRecentDocumentsAndFindHistory) {
@@ -421,4 +540,4 @@ TEST_F(MainControllerTest, StartWaitWindowRecentDocumentsAndFindHistory) {
 }
 
 }  // namespace
-}  // namespace orvix
+}  // namespace orvix::app

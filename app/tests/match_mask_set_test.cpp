@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace orvix {
+namespace orvix::app {
 namespace {
 
 TEST(MatchMaskSet, StarsQuestionMarksSetsAndEscapes) {
@@ -47,4 +47,4 @@ TEST(MatchMaskSet, ManyStarsStayLinear) {
 }
 
 }  // namespace
-}  // namespace orvix
+}  // namespace orvix::app

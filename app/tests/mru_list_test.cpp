@@ -4,7 +4,7 @@
 
 #include "app/tests/temp_registry.h"
 
-namespace orvix {
+namespace orvix::app {
 namespace {
 
 using Items = std::vector<std::string>;
@@ -51,4 +51,4 @@ TEST_F(MruListTest, RemovesTrimsAndDropsVanishedFiles) {
 }
 
 }  // namespace
-}  // namespace orvix
+}  // namespace orvix::app

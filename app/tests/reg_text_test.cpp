@@ -4,7 +4,7 @@
 
 #include "app/tests/temp_registry.h"
 
-namespace orvix {
+namespace orvix::app {
 namespace {
 
 using platform::HKEY_CLASSES_ROOT;
@@ -80,4 +80,4 @@ TEST_F(RegTextTest, ABadLineIsReportedAndNothingIsWritten) {
 }
 
 }  // namespace
-}  // namespace orvix
+}  // namespace orvix::app

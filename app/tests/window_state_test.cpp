@@ -4,7 +4,7 @@
 
 #include "app/tests/temp_registry.h"
 
-namespace orvix {
+namespace orvix::app {
 namespace {
 
 using Texts = std::vector<std::string>;
@@ -92,4 +92,4 @@ TEST_F(WindowStateTest, HistoryKeepsTenNewestFirstWithoutRepeats) {
 }
 
 }  // namespace
-}  // namespace orvix
+}  // namespace orvix::app

@@ -6,7 +6,11 @@
 
 #include "engine/core/display_text.h"
 
-namespace orvix {
+namespace orvix::windows {
+
+using app::ColumnInfo;
+using app::TArchiveView;
+using app::TColumnId;
 
 namespace {
 
@@ -80,4 +84,4 @@ int TArchiveListModel::SectionOf(TColumnId id) const {
   return -1;
 }
 
-}  // namespace orvix
+}  // namespace orvix::windows

@@ -7,12 +7,12 @@
 
 #include "app/archive_view.h"
 
-namespace orvix {
+namespace orvix::windows {
 
 class TArchiveListModel : public QAbstractTableModel {
   Q_OBJECT
  public:
-  explicit TArchiveListModel(TArchiveView& view, QObject* parent = nullptr);
+  explicit TArchiveListModel(app::TArchiveView& view, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -21,12 +21,12 @@ class TArchiveListModel : public QAbstractTableModel {
 
   // The view model changed as a whole (new listing, sort, columns).
   void Reset();
-  TColumnId ColumnAt(int section) const { return view_.Columns()[section]; }
-  int SectionOf(TColumnId id) const;
+  app::TColumnId ColumnAt(int section) const { return view_.Columns()[section]; }
+  int SectionOf(app::TColumnId id) const;
 
  private:
-  TArchiveView& view_;
+  app::TArchiveView& view_;
   QMimeDatabase mime_;
 };
 
-}  // namespace orvix
+}  // namespace orvix::windows

@@ -8,7 +8,11 @@
 #include <QToolTip>
 #include <cmath>
 
-namespace orvix {
+namespace orvix::windows {
+
+using app::FontDescription;
+using app::TListStyle;
+using app::TUnderline;
 
 QColor ColorFromBgr(int32_t bgr) {
   const auto v = static_cast<uint32_t>(bgr);
@@ -121,4 +125,4 @@ bool TListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const 
   return true;
 }
 
-}  // namespace orvix
+}  // namespace orvix::windows

@@ -12,7 +12,7 @@
 
 class QTableView;
 
-namespace orvix {
+namespace orvix::windows {
 
 // 0x00BBGGRR, the stored colour order, to a QColor and back.
 QColor ColorFromBgr(int32_t bgr);
@@ -21,17 +21,17 @@ int32_t BgrFromColor(const QColor& color);
 // A QFont from a font description, over base for what the description leaves open: the size
 // in points counts when set, else a negative height in pixels; pitch 2 asks for a fixed-pitch
 // face.
-QFont FontFromDescription(const FontDescription& font, const QFont& base);
+QFont FontFromDescription(const app::FontDescription& font, const QFont& base);
 // The font text's fields for a QFont shown in color.
-FontDescription DescribeFont(const QFont& font, const QColor& color, int pixels_per_inch);
+app::FontDescription DescribeFont(const QFont& font, const QColor& color, int pixels_per_inch);
 
 class TListDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
   explicit TListDelegate(QTableView* list);
 
-  void SetStyle(const TListStyle& style);
-  const TListStyle& Style() const { return style_; }
+  void SetStyle(const app::TListStyle& style);
+  const app::TListStyle& Style() const { return style_; }
   int HotRow() const { return hot_row_; }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -45,8 +45,8 @@ class TListDelegate : public QStyledItemDelegate {
   void SetHotRow(int row);
 
   QTableView* list_;
-  TListStyle style_;
+  app::TListStyle style_;
   int hot_row_ = -1;
 };
 
-}  // namespace orvix
+}  // namespace orvix::windows

@@ -10,8 +10,8 @@
 #include "app/app_settings.h"
 #include "app/main_controller.h"
 #include "app/mru_list.h"
-#include "app/windows/fm_main.h"
 #include "app/windows/list_look.h"
+#include "app/windows/main_window.h"
 #include "platform/registry.h"
 #include "platform/temp_files.h"
 
@@ -30,9 +30,9 @@ bool HasDisplay() {
 
 int main(int argc, char** argv) {
   std::vector<std::string> params(argv + 1, argv + argc);
-  const orvix::TStartRequest request = orvix::ParseCommandLine(params);
+  const orvix::app::TStartRequest request = orvix::app::ParseCommandLine(params);
   if (request.usage) {
-    std::fputs(orvix::UsageText().c_str(), stderr);
+    std::fputs(orvix::app::UsageText().c_str(), stderr);
     return 2;
   }
   if (!HasDisplay()) {
@@ -45,16 +45,16 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Orvix");
 
   orvix::platform::Registry registry;
-  orvix::SettingsOptions options;
+  orvix::app::SettingsOptions options;
   options.app_location = orvix::platform::AbsolutePath(argv[0]);
   // The list's own font is what a first start stores as the list font.
   const QScreen* screen = QGuiApplication::primaryScreen();
-  options.default_list_font = orvix::SaveFontText(orvix::DescribeFont(
+  options.default_list_font = orvix::app::SaveFontText(orvix::windows::DescribeFont(
       QApplication::font("QTableView"), QApplication::palette("QTableView").color(QPalette::Text),
       screen ? static_cast<int>(screen->logicalDotsPerInch()) : 96));
-  orvix::SettingsStore store(registry, options);
-  orvix::MruList mru(registry);
-  orvix::TfmMain window(store, mru);
+  orvix::app::SettingsStore store(registry, options);
+  orvix::app::MruList mru(registry);
+  orvix::windows::TfmMain window(store, mru);
   window.Initialize();
   window.show();
 

@@ -7,7 +7,7 @@
 #include <QSaveFile>
 #include <QUrl>
 
-namespace orvix {
+namespace orvix::windows {
 
 namespace {
 
@@ -126,4 +126,4 @@ bool AddRecentDocument(const QString& xbel_file, const TRecentDocument& d) {
   return out.commit();
 }
 
-}  // namespace orvix
+}  // namespace orvix::windows

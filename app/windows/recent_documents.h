@@ -5,7 +5,7 @@
 #include <QDateTime>
 #include <QString>
 
-namespace orvix {
+namespace orvix::windows {
 
 // "" when neither XDG_DATA_HOME nor HOME names a folder.
 QString RecentDocumentsFile();
@@ -24,4 +24,4 @@ struct TRecentDocument {
 // cannot be parsed is left alone (false), as is one too large to be a list of documents.
 bool AddRecentDocument(const QString& xbel_file, const TRecentDocument& doc);
 
-}  // namespace orvix
+}  // namespace orvix::windows

@@ -24,6 +24,13 @@ void TRegisterZezAV::SetArchiveFile(const std::string& path) {
   }
 }
 
+void TRegisterZezAV::UseDetectedArchive(const TRegisterZezAV& other) {
+  archive_file_ = other.archive_file_;
+  location_ = other.location_;
+  volume_number_ = other.volume_number_;
+  volume_letter_ = other.volume_letter_;
+}
+
 TArcType TRegisterZezAV::DetectArcType(const std::string& path) {
   if (path.empty()) {
     ClearLocation();

@@ -48,6 +48,10 @@ class TRegisterZezAV : public TComponent {
   char VolumeLetter() const { return volume_letter_; }
   void SetVolumeLetter(char letter) { volume_letter_ = letter; }
 
+  // Takes the archive another component has detected, with all detection found, so that a
+  // second component working on the same file does not detect it again.
+  void UseDetectedArchive(const TRegisterZezAV& other);
+
   // Detects path and keeps what detection found; an empty path is atNA.
   TArcType DetectArcType(const std::string& path);
   // Detects the current ArchiveFile again.

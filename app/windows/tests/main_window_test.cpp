@@ -18,13 +18,17 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/windows/fm_main.h"
-#include "app/windows/main_dialogs.h"
+#include "app/windows/last_output_dialog.h"
+#include "app/windows/main_window.h"
+#include "app/windows/progress_dialog.h"
 #include "app/windows/tests/window_fixture.h"
 #include "engine/core/messages.h"
 #include "tests/support/shell.h"
 
-namespace orvix {
+namespace orvix::windows {
+
+using app::TFindCriteria;
+using enum app::TAction;
 namespace {
 
 using orvix::testing::RunShell;
@@ -221,7 +225,7 @@ TEST_F(MainWindowTest, ProgressCancelAndLastOutput) {
 }
 
 }  // namespace
-}  // namespace orvix
+}  // namespace orvix::windows
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -10,7 +10,7 @@
 
 #include "app/app_settings.h"
 #include "app/mru_list.h"
-#include "app/windows/fm_main.h"
+#include "app/windows/main_window.h"
 #include "platform/registry.h"
 #include "tests/support/shell.h"
 
@@ -23,14 +23,14 @@ class WindowFixture : public ::testing::Test {
     options.user_dir = tmp_ / "reg/user";
     options.machine_dir = tmp_ / "reg/machine";
     registry_ = std::make_unique<platform::Registry>(options);
-    store_ = std::make_unique<SettingsStore>(*registry_, SettingsOptions{});
-    mru_ = std::make_unique<MruList>(*registry_);
+    store_ = std::make_unique<app::SettingsStore>(*registry_, app::SettingsOptions{});
+    mru_ = std::make_unique<app::MruList>(*registry_);
     Open();
   }
 
   // A new window over the same store.
   void Open() {
-    window_ = std::make_unique<TfmMain>(*store_, *mru_);
+    window_ = std::make_unique<windows::TfmMain>(*store_, *mru_);
     window_->SetRecentDocumentsFile(Xbel());
     window_->Initialize();
     window_->show();
@@ -39,9 +39,9 @@ class WindowFixture : public ::testing::Test {
 
   TempDir tmp_;
   std::unique_ptr<platform::Registry> registry_;
-  std::unique_ptr<SettingsStore> store_;
-  std::unique_ptr<MruList> mru_;
-  std::unique_ptr<TfmMain> window_;
+  std::unique_ptr<app::SettingsStore> store_;
+  std::unique_ptr<app::MruList> mru_;
+  std::unique_ptr<windows::TfmMain> window_;
 };
 
 }  // namespace orvix::testing

@@ -17,14 +17,21 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/windows/fm_main.h"
 #include "app/windows/list_look.h"
-#include "app/windows/main_dialogs.h"
+#include "app/windows/main_window.h"
+#include "app/windows/please_wait_dialog.h"
 #include "app/windows/recent_documents.h"
 #include "app/windows/tests/window_fixture.h"
 #include "tests/support/shell.h"
 
-namespace orvix {
+namespace orvix::windows {
+
+using app::AppSettings;
+using app::FontDescription;
+using app::LoadFontText;
+using app::ParseCommandLine;
+using app::TUnderline;
+using enum app::TAction;
 namespace {
 
 using orvix::testing::RunShell;
@@ -292,4 +299,4 @@ TEST(RecentDocuments, ADamagedListIsLeftAsItWasAndAMissingOneIsMade) {
 }
 
 }  // namespace
-}  // namespace orvix
+}  // namespace orvix::windows

@@ -1,5 +1,7 @@
 // TfmMain: the archive manager's main window, a thin Qt layer over TMainController. It shows
-// what the controller decides and hands every command and answer back to it.
+// what the controller decides and hands every command and answer back to it. Its members live
+// in main_window_*.cpp by flow: menus and toolbar, columns and placement, and one file for each
+// interface of TMainUi it implements.
 #pragma once
 
 #include <QFont>
@@ -24,7 +26,7 @@ class QTreeWidgetItem;
 class QComboBox;
 class QItemSelection;
 
-namespace orvix {
+namespace orvix::windows {
 
 class TArchiveListModel;
 class TfmProgress;
@@ -32,16 +34,16 @@ class TfmLastOutput;
 class TfmPleaseWait;
 class TListDelegate;
 
-class TfmMain : public QMainWindow, public TMainUi {
+class TfmMain : public QMainWindow, public app::TMainUi {
   Q_OBJECT
  public:
-  TfmMain(SettingsStore& store, MruList& mru, QWidget* parent = nullptr);
+  TfmMain(app::SettingsStore& store, app::MruList& mru, QWidget* parent = nullptr);
   ~TfmMain() override;
 
-  TMainController& Controller() { return *controller_; }
+  app::TMainController& Controller() { return *controller_; }
   QTableView* List() const { return list_; }
   QTreeWidget* Tree() const { return tree_; }
-  QAction* Action(TAction a) const { return actions_[a]; }
+  QAction* Action(app::TAction a) const { return actions_[a]; }
   QMenu* SortMenu() const { return sort_menu_; }
   QMenu* RecentMenu() const { return recent_menu_; }
   QComboBox* FilterCombo() const { return filter_combo_; }
@@ -56,63 +58,77 @@ class TfmMain : public QMainWindow, public TMainUi {
   TListDelegate* ListDelegate() const { return delegate_; }
   // Where opened archives are announced to the desktop; "" announces nothing.
   void SetRecentDocumentsFile(const QString& file) { recent_documents_file_ = file; }
-  // Stores the window placement and the column layout (done when the window closes).
+  // Stores the window placement and the column layout (done when the window closes;
+  // main_window_layout.cpp).
   void SaveWindowState();
 
-  // Builds the menus, toolbar and columns; runs the controller's start.
+  // Builds the menus, toolbar and columns; runs the controller's start (main_window.cpp).
   void Initialize();
 
-  // ---- TMainUi ----
-  TMsgAnswer ShowMessage(TMsgKind kind, TMsgButtons buttons, const std::string& text) override;
+  // ---- TMessageUi (main_window_messages.cpp) ----
+  app::TMsgAnswer ShowMessage(app::TMsgKind kind, app::TMsgButtons buttons, const std::string& text) override;
   bool InputBox(const std::string& caption, const std::string& prompt, std::string& value) override;
-  bool ChooseArchive(const std::string& start_folder, std::string& file) override;
   bool AskPassword(const std::string& file_name, std::string& password) override;
+  // ---- TOpenUi (main_window_open.cpp) ----
+  bool ChooseArchive(const std::string& start_folder, std::string& file) override;
+  void ShowPleaseWait(bool show, const std::string& file) override;
+  void AddRecentDocument(const std::string& file) override;
+  // ---- TStatusUi (main_window_status.cpp) ----
   void SetCaption(const std::string& caption) override;
-  void SetStatusPanels(const TStatusPanels& panels) override;
+  void SetStatusPanels(const app::TStatusPanels& panels) override;
   void SetStatusText(const std::string& text) override;
-  void SetLed(TLedColor color) override;
+  void SetLed(app::TLedColor color) override;
   void SetBusy(bool busy) override;
   void ProcessMessages() override;
   void ShowProgress(bool show) override;
+  // ---- TViewUi (main_window_view.cpp) ----
   void RowsChanged() override;
   void TreeChanged() override;
   void SelectionChanged() override;
   void ShowRow(int row) override;
-  void ActionsChanged(const TActionStates& states) override;
+  void ActionsChanged(const app::TActionStates& states) override;
   void RecentFilesChanged() override;
-  void ApplySettings(const TAppliedSettings& applied) override;
-  void ShowPleaseWait(bool show, const std::string& file) override;
-  void AddRecentDocument(const std::string& file) override;
+  // ---- TFindUi (main_window_find.cpp) ----
+  bool AskFindCriteria(const std::vector<std::string>& history, app::TFindCriteria& criteria) override;
+  // ---- TLookUi (main_window_look.cpp) ----
+  void ApplySettings(const app::TAppliedSettings& applied) override;
+  // ---- TWindowUi (main_window_parts.cpp) ----
+  void ToggleFilterBar() override;
+  void ToggleExplorer() override;
+  void ShowLastOutput(const std::string& text) override;
+  void ShowAbout() override;
+  void CloseMainWindow() override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // main_window.cpp
+  void BuildFilterBar(QWidget* host);
+  // main_window_menus.cpp
   void BuildActions();
   void BuildMenus();
-  void GenerateToolbar();
   void GenerateSortMenu();
-  void BuildStatusBar();
-  void BuildFilterBar(QWidget* host);
-  void ListSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
-  void HeaderClicked(int section);
-  void TreeSelectionChanged();
-  void ToggleFilterBar();
-  void ToggleExplorer();
-  void ShowLastOutput();
-  void FindCommand();
-  void UpdateSortIndicator();
   void BuildToolbarMenu();
+  void GenerateToolbar();
+  // main_window_layout.cpp
   void BuildColumnMenu();
-  void RestorePlacement();
+  void ToggleColumn(app::TColumnId id, bool on);
+  int DefaultColumnWidth(app::TColumnId id) const;
+  std::vector<app::TColumnPlace> CurrentColumnLayout() const;
   void LayOutColumns();
-  std::vector<TColumnPlace> CurrentColumnLayout() const;
-  int DefaultColumnWidth(TColumnId id) const;
-  void ToggleColumn(TColumnId id, bool on);
+  void RestorePlacement();
+  // main_window_status.cpp
+  void BuildStatusBar();
+  // main_window_view.cpp
+  void ListSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+  void TreeSelectionChanged();
+  void HeaderClicked(int section);
+  void UpdateSortIndicator();
 
-  MruList& mru_;
-  std::unique_ptr<TMainController> controller_;
-  std::array<QAction*, kActionCount> actions_{};
+  app::MruList& mru_;
+  std::unique_ptr<app::TMainController> controller_;
+  std::array<QAction*, app::kActionCount> actions_{};
   TArchiveListModel* model_ = nullptr;
   QTableView* list_ = nullptr;
   QTreeWidget* tree_ = nullptr;
@@ -130,7 +146,7 @@ class TfmMain : public QMainWindow, public TMainUi {
   bool syncing_selection_ = false;
   bool filling_tree_ = false;
   int busy_depth_ = 0;
-  TAppliedSettings applied_;
+  app::TAppliedSettings applied_;
   QFont list_base_font_;
   TListDelegate* delegate_ = nullptr;
   QMenu* toolbar_menu_ = nullptr;
@@ -139,4 +155,4 @@ class TfmMain : public QMainWindow, public TMainUi {
   QString recent_documents_file_;
 };
 
-}  // namespace orvix
+}  // namespace orvix::windows

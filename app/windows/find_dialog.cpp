@@ -1,7 +1,5 @@
-#include "app/windows/main_dialogs.h"
+#include "app/windows/find_dialog.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -10,87 +8,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <cstdint>
 
-namespace orvix {
+namespace orvix::windows {
 
-TfmProgress::TfmProgress(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(tr("Orvix"));
-  auto* layout = new QVBoxLayout(this);
-  file_ = new QLabel(this);
-  layout->addWidget(new QLabel(tr("Current File:"), this));
-  layout->addWidget(file_);
-  current_ = new QProgressBar(this);
-  current_label_ = new QLabel(this);
-  layout->addWidget(current_);
-  layout->addWidget(current_label_);
-  layout->addWidget(new QLabel(tr("Total Time:"), this));
-  total_ = new QProgressBar(this);
-  total_label_ = new QLabel(this);
-  layout->addWidget(total_);
-  layout->addWidget(total_label_);
-  cancel_ = new QPushButton(tr("&Cancel"), this);
-  layout->addWidget(cancel_, 0, Qt::AlignRight);
-  connect(cancel_, &QPushButton::clicked, this, &TfmProgress::CancelClicked);
-  Reset();
-}
-
-void TfmProgress::Reset() {
-  SetBars(0, 1);
-  file_->clear();
-  cancel_->setText(tr("&Cancel"));
-  cancel_->setEnabled(true);
-}
-
-void TfmProgress::SetBars(int current, int total) {
-  current_->setValue(current);
-  total_->setValue(total);
-  current_label_->setText(QString::number(current) + "%");
-  total_label_->setText(QString::number(total) + "%");
-  if (total >= 100) cancel_->setEnabled(false);
-}
-
-void TfmProgress::SetFileName(const QString& name) {
-  file_->setText(name);
-}
-
-void TfmProgress::CancelClicked() {
-  if (QMessageBox::question(this, tr("Confirm"), tr("Are you sure you want to cancel this task ?"),
-                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
-    return;
-  }
-  cancel_->setText(tr("Wait ..."));
-  cancel_->setEnabled(false);
-  if (on_cancel) on_cancel();
-}
-
-TfmLastOutput::TfmLastOutput(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(tr("View Last Output"));
-  resize(560, 320);
-  auto* layout = new QVBoxLayout(this);
-  text_ = new QPlainTextEdit(this);
-  text_->setReadOnly(true);
-  text_->setFont(QFont("Monospace"));
-  layout->addWidget(text_);
-  auto* buttons = new QHBoxLayout;
-  auto* copy = new QPushButton(tr("&Copy to Clipboard"), this);
-  auto* close = new QPushButton(tr("&Close"), this);
-  buttons->addStretch();
-  buttons->addWidget(copy);
-  buttons->addWidget(close);
-  layout->addLayout(buttons);
-  connect(copy, &QPushButton::clicked, this,
-          [this] { QApplication::clipboard()->setText(text_->textCursor().selectedText()); });
-  connect(close, &QPushButton::clicked, this, &QDialog::accept);
-}
-
-void TfmLastOutput::SetText(const QString& text) {
-  text_->setPlainText(text);
-}
+using app::TFindCriteria;
 
 TfmFind::TfmFind(QWidget* parent) : QDialog(parent) {
   setWindowTitle(tr("Find"));
@@ -170,28 +95,6 @@ void TfmFind::SetHistory(const std::vector<std::string>& history) {
   mask_->setEditText(history.empty() ? QString("*.*") : QString::fromStdString(history.front()));
 }
 
-TfmPleaseWait::TfmPleaseWait(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-  setWindowTitle(tr("Please Wait ..."));
-  setModal(false);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(tr("Orvix is opening the archive file you selected. Please wait ..."), this));
-  layout->addSpacing(8);
-  layout->addWidget(new QLabel(tr("Archive Filename:"), this));
-  file_ = new QLabel(this);
-  file_->setTextInteractionFlags(Qt::NoTextInteraction);
-  file_->setTextFormat(Qt::PlainText);  // a file name is never markup
-  layout->addWidget(file_);
-}
-
-void TfmPleaseWait::SetFile(const QString& file) {
-  file_->setText(file);
-}
-
-QString TfmPleaseWait::FileText() const {
-  return file_->text();
-}
-
 void TfmFind::SetMask(const QString& mask) {
   mask_->setEditText(mask);
 }
@@ -230,4 +133,4 @@ TFindCriteria TfmFind::Criteria() const {
   return c;
 }
 
-}  // namespace orvix
+}  // namespace orvix::windows
