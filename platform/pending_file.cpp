@@ -77,8 +77,9 @@ bool RemoveIfAbandoned(int dir_fd, const char* name) {
   if (fd < 0) return false;
   struct stat opened, named;
   bool removed = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
-                 ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dir_fd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                 named.st_dev == opened.st_dev && named.st_ino == opened.st_ino && ::unlinkat(dir_fd, name, 0) == 0;
+                 ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                 ::fstatat(dir_fd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+                 named.st_ino == opened.st_ino && ::unlinkat(dir_fd, name, 0) == 0;
   ::close(fd);
   return removed;
 }

@@ -15,9 +15,9 @@
 namespace orvix::platform {
 
 struct PendingFile {
-  int fd = -1;          // open for reading and writing, close-on-exec
-  std::string path;     // the name it has, or will get from NamePendingFile
-  bool named = false;   // whether path exists in the folder yet
+  int fd = -1;         // open for reading and writing, close-on-exec
+  std::string path;    // the name it has, or will get from NamePendingFile
+  bool named = false;  // whether path exists in the folder yet
 };
 
 // Creates an empty pending file (mode 0600) in dir itself. False with errno set on failure;

@@ -86,7 +86,8 @@ void CommitByCopy(TStream32& source, const CommitTarget& target, const TCommitEv
       int64_t n = source.Read(chunk.data(), static_cast<int64_t>(chunk.size()));
       if (n < 0) throw EReadError(kMsgStreamReadWriteError, "Stream read error");
       if (n == 0) break;
-      if (platform::WriteFully(side.fd, chunk.data(), static_cast<std::size_t>(n)) < 0) RaiseOsWrite(errno, target);
+      if (platform::WriteFully(side.fd, chunk.data(), static_cast<std::size_t>(n)) < 0)
+        RaiseOsWrite(errno, target);
       if (events.progress) events.progress(n);
     }
     SealFile(side.fd, target);

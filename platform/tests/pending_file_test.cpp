@@ -104,9 +104,14 @@ TEST(PendingFile, RemoveAbandonedFilesTakesOnlyFilesWhoseWriterIsGone) {
   ASSERT_EQ(::flock(lock_fd, LOCK_EX | LOCK_NB), 0);
 
   const std::string dead = std::to_string(gone.pid);
-  std::set<std::string> look_alike{"pre" + dead + "_abcde",  "pre" + dead + "_abcdefg", "pre" + dead + "_abc-ef",
-                                   "pre" + dead + "abcdef",  "pre_abcdef",             "preXYZ_abcdef",
-                                   "pfx" + dead + "_abcdef", "pre" + dead + "_abcdef.zip"};
+  std::set<std::string> look_alike{"pre" + dead + "_abcde",
+                                   "pre" + dead + "_abcdefg",
+                                   "pre" + dead + "_abc-ef",
+                                   "pre" + dead + "abcdef",
+                                   "pre_abcdef",
+                                   "preXYZ_abcdef",
+                                   "pfx" + dead + "_abcdef",
+                                   "pre" + dead + "_abcdef.zip"};
   for (const std::string& name : look_alike) std::ofstream(folder + "/" + name) << "x";
   // A folder named like a pending file is no file of ours either.
   fs::create_directory(folder + "/pre" + dead + "_folder");

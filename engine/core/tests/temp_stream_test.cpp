@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -237,7 +238,8 @@ TEST_F(TempStreamTest, KilledBeforeTheRenameLeavesNoTemporaryFile) {
   };
   std::vector<Case> cases{{"temporary file renamed into place", false, temp_, false},
                           {"memory copied beside the archive", true, temp_, true}};
-  if (!other_fs.empty()) cases.push_back({"temporary file copied from another filesystem", false, other_fs, true});
+  if (!other_fs.empty())
+    cases.push_back({"temporary file copied from another filesystem", false, other_fs, true});
   Bytes fresh = Pattern(4 << 20, 7);
   for (const Case& c : cases) {
     int status = InChild([&] {
@@ -261,28 +263,54 @@ TEST_F(TempStreamTest, KilledBeforeTheRenameLeavesNoTemporaryFile) {
     EXPECT_EQ(List(dir_), std::vector<std::string>{"backup.zip"}) << c.how;
     EXPECT_TRUE(List(c.temp_dir).empty()) << c.how;
   }
-  if (!other_fs.empty()) ::rmdir(other_fs.c_str());
+  if (!other_fs.empty()) std::system(("rm -rf '" + other_fs + "'").c_str());
+}
+
+// Where the filesystem keeps no unnamed files, temporary files are named from the start; a
+// commit by rename and one by copy still leave nothing but the archive.
+TEST_F(TempStreamTest, CommitsWithoutUnnamedFilesLeaveOnlyTheArchive) {
+  int status = InChild([&] {
+    if (!testing::InjectSyscallFault(testing::SyscallFault::NoUnnamedFiles)) return 5;
+    TTempFileStream renamed(target_, temp_);
+    renamed.WriteBuffer("renamed", 7);
+    if (List(temp_).size() != 1) return 6;
+    renamed.Commit();
+    if (ReadFile(target_) != Bytes({'r', 'e', 'n', 'a', 'm', 'e', 'd'})) return 7;
+    TTempMemStream copied(target_, temp_);
+    copied.WriteBuffer("copied", 6);
+    copied.Commit();
+    return ReadFile(target_) == Bytes({'c', 'o', 'p', 'i', 'e', 'd'}) ? 0 : 8;
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(List(dir_), std::vector<std::string>{"backup.zip"});
+  EXPECT_TRUE(List(temp_).empty());
+  struct stat st;
+  ASSERT_EQ(::stat(target_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 // Where the filesystem keeps no unnamed files, a killed commit leaves named ones: they carry
 // the writer's process id, and the next writer in the same folders removes them.
 TEST_F(TempStreamTest, AbandonedTempFilesOfAKilledCommitGoWithTheNextOne) {
   pid_t writer = 0;
-  int status = InChild([&] {
-    if (!testing::InjectSyscallFault(testing::SyscallFault::NoUnnamedFiles)) return 5;
-    // One temporary file in the temporary folder, and a side file beside the archive that
-    // dies half-copied.
-    TTempFileStream spare(target_, temp_);
-    spare.WriteBuffer("spare", 5);
-    TTempMemStream temp(target_, temp_);
-    Bytes fresh = Pattern(4 << 20, 8);
-    temp.WriteBuffer(fresh.data(), static_cast<int64_t>(fresh.size()));
-    int chunks = 0;
-    temp.Commit({{}, [&](int64_t) {
-                   if (++chunks == 10) ::raise(SIGKILL);
-                 }});
-    return 0;
-  }, &writer);
+  int status = InChild(
+      [&] {
+        if (!testing::InjectSyscallFault(testing::SyscallFault::NoUnnamedFiles)) return 5;
+        // One temporary file in the temporary folder, and a side file beside the archive that
+        // dies half-copied.
+        TTempFileStream spare(target_, temp_);
+        spare.WriteBuffer("spare", 5);
+        TTempMemStream temp(target_, temp_);
+        Bytes fresh = Pattern(4 << 20, 8);
+        temp.WriteBuffer(fresh.data(), static_cast<int64_t>(fresh.size()));
+        int chunks = 0;
+        temp.Commit({{}, [&](int64_t) {
+                       if (++chunks == 10) ::raise(SIGKILL);
+                     }});
+        return 0;
+      },
+      &writer);
   ASSERT_TRUE(WIFSIGNALED(status)) << (WIFEXITED(status) ? WEXITSTATUS(status) : 0);
   const std::string tag = std::to_string(writer) + "_";
   auto left_by_writer = [&](const std::string& dir) {
