@@ -11,11 +11,16 @@
 #include "platform/file_handle.h"
 #include "platform/file_replace.h"
 #include "platform/io_loop.h"
+#include "platform/pending_file.h"
 #include "platform/temp_files.h"
 
 namespace orvix {
 namespace {
 
+// Temporary archives in the temporary folder, and the hidden side files a commit by copy
+// makes beside the target.
+constexpr std::string_view kTempFilePrefix = "dor";
+constexpr std::string_view kSideFilePrefix = ".dor";
 
 bool IsDirectory(const std::string& path) {
   auto info = platform::StatPath(path);
@@ -48,31 +53,30 @@ CommitTarget ResolveTarget(const std::string& target) {
   return t;
 }
 
-[[noreturn]] void RaiseOsWrite(int error, const std::string& path) {
-  if (error == ENOSPC || error == EDQUOT) throw EWriteError(kMsgDiskFull);
-  throw EWriteError(kMsgWriteError,
-                    MessageTextOrCode(kMsgWriteError) + ": " + path + " (" + std::strerror(error) + ")");
+// A write or flush of the new archive failed. The message names the archive the commit was
+// for: the file being written may have no name of its own.
+[[noreturn]] void RaiseOsWrite(int error, const CommitTarget& target) {
+  int code = error == ENOSPC || error == EDQUOT ? kMsgDiskFull : kMsgWriteError;
+  throw EWriteError(code, MessageTextOrCode(code) + ": " + target.path + " (" + std::strerror(error) + ")");
+}
+
+[[noreturn]] void RaiseUpdateFailure(int error, const CommitTarget& target) {
+  throw E_RAISE(kMsgErrorUpdatingArchive, MessageTextOrCode(kMsgErrorUpdatingArchive) + ": " + target.path +
+                                              " (" + std::strerror(error) + ")");
 }
 
 // Mode bits, data to the device; the file must be complete before it can replace anything.
-void SealFile(int fd, uint32_t mode, const std::string& path) {
-  if (!platform::SealFile(fd, mode)) RaiseOsWrite(errno, path);
+void SealFile(int fd, const CommitTarget& target) {
+  if (!platform::SealFile(fd, target.mode)) RaiseOsWrite(errno, target);
 }
 
-void RenameOver(const std::string& from, const CommitTarget& target) {
-  if (!platform::RenameFile(from, target.path)) {
-    int error = errno;
-    throw E_RAISE(kMsgErrorUpdatingArchive, MessageTextOrCode(kMsgErrorUpdatingArchive) + ": " + target.path +
-                                                " (" + std::strerror(error) + ")");
-  }
-}
-
-// Copies source (from its start) into a hidden file beside the target, seals it and renames it
-// over the target. Whatever fails before the rename removes the side file.
+// Copies source (from its start) into a side file beside the target, seals it and renames it
+// over the target. The side file is unnamed until just before the rename where the file system
+// allows; whatever fails before the rename removes it.
 void CommitByCopy(TStream32& source, const CommitTarget& target, const TCommitEvents& events) {
-  std::string side;
-  int fd = platform::CreateUniqueFile(target.dir, ".dor", side);
-  if (fd < 0)
+  platform::RemoveAbandonedFiles(target.dir, kSideFilePrefix);
+  platform::PendingFile side;
+  if (!platform::CreatePendingFile(target.dir, kSideFilePrefix, side))
     throw EFOpenError(kMsgErrorOpeningFile, MessageTextOrCode(kMsgErrorOpeningFile) + ": " + target.dir +
                                                 " (" + std::strerror(errno) + ")");
   try {
@@ -82,17 +86,19 @@ void CommitByCopy(TStream32& source, const CommitTarget& target, const TCommitEv
       int64_t n = source.Read(chunk.data(), static_cast<int64_t>(chunk.size()));
       if (n < 0) throw EReadError(kMsgStreamReadWriteError, "Stream read error");
       if (n == 0) break;
-      if (platform::WriteFully(fd, chunk.data(), static_cast<std::size_t>(n)) < 0) RaiseOsWrite(errno, side);
+      if (platform::WriteFully(side.fd, chunk.data(), static_cast<std::size_t>(n)) < 0)
+        RaiseOsWrite(errno, target);
       if (events.progress) events.progress(n);
     }
-    SealFile(fd, target.mode, side);
-    bool closed = platform::CloseFile(fd);
-    fd = -1;
-    if (!closed && errno != EINTR) RaiseOsWrite(errno, side);
-    RenameOver(side, target);
+    SealFile(side.fd, target);
+    if (!platform::NamePendingFile(side)) RaiseUpdateFailure(errno, target);
+    bool closed = platform::CloseFile(side.fd);
+    side.fd = -1;
+    if (!closed && errno != EINTR) RaiseOsWrite(errno, target);
+    if (!platform::RenameFile(side.path, target.path)) RaiseUpdateFailure(errno, target);
   } catch (...) {
-    if (fd >= 0) platform::CloseFile(fd);
-    platform::RemoveFile(side);
+    if (side.fd >= 0) platform::CloseFile(side.fd);
+    if (side.named) platform::RemoveFile(side.path);
     throw;
   }
   // Makes the rename itself durable. The new archive is in place whatever this manages, so a
@@ -107,68 +113,70 @@ void CommitByCopy(TStream32& source, const CommitTarget& target, const TCommitEv
 TTempFileStream::TTempFileStream(std::string target, const std::string& temp_dir)
     : TTempStream(std::move(target)) {
   std::string dir = IsDirectory(temp_dir) ? temp_dir : platform::SystemTempDir();
-  fd_ = platform::CreateUniqueFile(dir, "dor", temp_name_);
-  if (fd_ < 0)
-    throw EFOpenError(kMsgErrorOpeningFile, MessageTextOrCode(kMsgErrorOpeningFile) + ": " + temp_name_ +
+  platform::RemoveAbandonedFiles(dir, kTempFilePrefix);
+  if (!platform::CreatePendingFile(dir, kTempFilePrefix, file_))
+    throw EFOpenError(kMsgErrorOpeningFile, MessageTextOrCode(kMsgErrorOpeningFile) + ": " + file_.path +
                                                 " (" + std::strerror(errno) + ")");
-  file_ = std::make_unique<THandleStream32>(fd_);
+  stream_ = std::make_unique<THandleStream32>(file_.fd);
 }
 
 TTempFileStream::~TTempFileStream() {
-  if (fd_ >= 0) platform::CloseFile(fd_);
-  if (!committed_) platform::RemoveFile(temp_name_);
+  if (file_.fd >= 0) platform::CloseFile(file_.fd);
+  if (file_.named && !committed_) platform::RemoveFile(file_.path);
 }
 
 int64_t TTempFileStream::Read(void* buffer, int64_t count) {
-  if (fd_ < 0) return -1;
-  int64_t n = file_->Read(buffer, count);
-  if (n < 0) SetLastError(file_->LastError());
+  if (file_.fd < 0) return -1;
+  int64_t n = stream_->Read(buffer, count);
+  if (n < 0) SetLastError(stream_->LastError());
   ReportRead(n);
   return n;
 }
 
 int64_t TTempFileStream::Write(const void* buffer, int64_t count) {
-  if (fd_ < 0) return -1;
-  int64_t n = file_->Write(buffer, count);
-  if (n < 0) SetLastError(file_->LastError());
+  if (file_.fd < 0) return -1;
+  int64_t n = stream_->Write(buffer, count);
+  if (n < 0) SetLastError(stream_->LastError());
   return n;
 }
 
 int64_t TTempFileStream::Seek(int64_t offset, TSeekOrigin origin) {
-  return fd_ < 0 ? -1 : file_->Seek(offset, origin);
+  return file_.fd < 0 ? -1 : stream_->Seek(offset, origin);
 }
 
 int64_t TTempFileStream::GetSize() {
-  return fd_ < 0 ? 0 : file_->GetSize();
+  return file_.fd < 0 ? 0 : stream_->GetSize();
 }
 
 void TTempFileStream::SetSize(int64_t size) {
-  if (fd_ < 0) throw EStreamError(kMsgStreamReadWriteError, "Stream closed");
-  file_->SetSize(size);
+  if (file_.fd < 0) throw EStreamError(kMsgStreamReadWriteError, "Stream closed");
+  stream_->SetSize(size);
 }
 
 void TTempFileStream::Commit(const TCommitEvents& events) {
-  if (fd_ < 0) throw EStreamError(kMsgStreamReadWriteError, "Stream closed");
+  if (file_.fd < 0) throw EStreamError(kMsgStreamReadWriteError, "Stream closed");
   CommitTarget target = ResolveTarget(target_);
-  if (events.on_move_begin) events.on_move_begin(target_, temp_name_);
+  if (events.on_move_begin) events.on_move_begin(target_, file_.path);
 
-  // Same filesystem: the temporary file itself becomes the archive.
-  SealFile(fd_, target.mode, temp_name_);
-  if (platform::RenameFile(temp_name_, target.path)) {
+  // Same filesystem: the temporary file itself becomes the archive. An unnamed one gets its
+  // name only now, so a kill before this point leaves nothing behind.
+  SealFile(file_.fd, target);
+  bool named = platform::NamePendingFile(file_);
+  if (named && platform::RenameFile(file_.path, target.path)) {
     committed_ = true;
     platform::SyncFolder(target.dir);
     if (events.progress) events.progress(GetSize());
-  } else if (errno == EXDEV) {
-    CommitByCopy(*file_, target, events);
+  } else if (!named || errno == EXDEV) {
+    // Another filesystem (or a folder that takes no new name): copy beside the target. The
+    // temporary file loses its name first, so a kill during the copy leaves nothing here.
+    if (file_.named && platform::RemoveFile(file_.path)) file_.named = false;
+    CommitByCopy(*stream_, target, events);
     committed_ = true;
-    platform::RemoveFile(temp_name_);
   } else {
-    int error = errno;
-    throw E_RAISE(kMsgErrorUpdatingArchive, MessageTextOrCode(kMsgErrorUpdatingArchive) + ": " + target.path +
-                                                " (" + std::strerror(error) + ")");
+    RaiseUpdateFailure(errno, target);
   }
-  platform::CloseFile(fd_);
-  fd_ = -1;
+  platform::CloseFile(file_.fd);
+  file_.fd = -1;
   if (events.on_move_end) events.on_move_end();
 }
 

@@ -9,6 +9,13 @@
 // If the process dies at any point the target is either the old archive, byte for byte, or the
 // complete new one. A commit that fails removes what it made and leaves the old archive alone;
 // a temporary stream that is destroyed without a commit removes its temporary file.
+//
+// Temporary files are pending files (platform/pending_file.h): where the filesystem allows they
+// have no name until the moment before the rename, so a process killed while it builds or
+// copies the archive leaves nothing behind. Elsewhere they are named "dor<pid>_XXXXXX" in the
+// temporary folder and ".dor<pid>_XXXXXX" beside the target, and the next writer removes those
+// whose process is gone: a temporary stream cleans its temporary folder when it is made, a
+// commit by copy cleans the target's folder before it makes its side file.
 #pragma once
 
 #include <memory>
@@ -16,6 +23,7 @@
 
 #include "engine/core/memory_stream32.h"
 #include "engine/core/stream32.h"
+#include "platform/pending_file.h"
 
 namespace orvix {
 
@@ -41,8 +49,8 @@ class TTempStream : public TStream32 {
 
   // Replaces the target with the content, as described above. Raises EFOpenError (25235)
   // when the new file cannot be made, EWriteError (25160 "Disk full" or 25136) when it cannot
-  // be written or flushed, E_RAISE (25350) when the rename fails. Afterwards the stream is
-  // closed.
+  // be written or flushed, E_RAISE (25350) when the rename fails; each message names the
+  // archive. Afterwards the stream is closed.
   virtual void Commit(const TCommitEvents& events = {}) = 0;
 
  protected:
@@ -55,7 +63,7 @@ class TTempStream : public TStream32 {
   TProgressFn read_progress_;
 };
 
-// The new archive in a unique "dor" file in TempDir (the system temporary folder when TempDir
+// The new archive in a pending "dor" file in TempDir (the system temporary folder when TempDir
 // is empty or missing).
 class TTempFileStream : public TTempStream {
  public:
@@ -63,7 +71,8 @@ class TTempFileStream : public TTempStream {
   TTempFileStream(std::string target, const std::string& temp_dir);
   ~TTempFileStream() override;
 
-  const std::string& TempFileName() const { return temp_name_; }
+  // The temporary file's name; an unnamed file gets it only during the commit.
+  const std::string& TempFileName() const { return file_.path; }
 
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;
@@ -74,9 +83,8 @@ class TTempFileStream : public TTempStream {
   const char* ClassName() const override { return "TTempFileStream"; }
 
  private:
-  std::string temp_name_;
-  std::unique_ptr<THandleStream32> file_;
-  int fd_ = -1;
+  platform::PendingFile file_;
+  std::unique_ptr<THandleStream32> stream_;
 };
 
 // The new archive in memory; past spill_threshold bytes it moves into a TTempFileStream in

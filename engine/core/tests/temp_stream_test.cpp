@@ -8,12 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/errors.h"
+#include "tests/support/syscall_faults.h"
 
 namespace orvix {
 namespace {
@@ -111,7 +114,7 @@ TEST_F(TempStreamTest, MemoryStreamSpillsToTempDirAndCommits) {
     temp.WriteBuffer(fresh.data() + off,
                      static_cast<int64_t>(std::min<std::size_t>(10000, fresh.size() - off)));
   EXPECT_TRUE(temp.Spilled());
-  EXPECT_EQ(List(temp_).size(), 1u);
+  EXPECT_EQ(temp.TempFileName().rfind(temp_ + "/dor", 0), 0u);
   temp.SetPosition(50000);
   Bytes back(1000);
   temp.ReadBuffer(back.data(), 1000);
@@ -151,10 +154,11 @@ TEST_F(TempStreamTest, NewTargetAndTargetBehindASymlink) {
   EXPECT_EQ(List(root_), (std::vector<std::string>{"archives", "link.zip", "temp"}));
 }
 
-// Runs fn in a child process and returns its wait status.
+// Runs fn in a child process and returns its wait status (and the child's id in *child).
 template <typename Fn>
-int InChild(Fn fn) {
+int InChild(Fn fn, pid_t* child = nullptr) {
   pid_t pid = ::fork();
+  if (child) *child = pid;
   if (pid == 0) {
     int code = 3;
     try {
@@ -207,6 +211,155 @@ TEST_F(TempStreamTest, KilledInTheMiddleOfTheMoveLeavesOldArchive) {
   });
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(ReadFile(target_), old_);
+}
+
+// A fresh folder on a filesystem other than near's (in /dev/shm when that is one), or "".
+std::string FolderOnAnotherFilesystem(const std::string& near) {
+  struct stat a, b;
+  if (::stat("/dev/shm", &b) != 0 || ::stat(near.c_str(), &a) != 0 || a.st_dev == b.st_dev ||
+      ::access("/dev/shm", W_OK) != 0)
+    return {};
+  std::string dir = "/dev/shm/orvix_commit_XXXXXX";
+  return ::mkdtemp(dir.data()) ? dir : std::string();
+}
+
+// Regression: a commit killed before its rename left its temporary file ("dor...") in the
+// temporary folder, or its hidden side file (".dor...") beside the archive, for good. Now
+// neither has a name until just before the rename.
+TEST_F(TempStreamTest, KilledBeforeTheRenameLeavesNoTemporaryFile) {
+  std::string other_fs = FolderOnAnotherFilesystem(dir_);
+  // The rename path copies nothing, so its child dies as the move begins; the others die half
+  // way through the copy.
+  struct Case {
+    const char* how;
+    bool in_memory;
+    std::string temp_dir;
+    bool dies_in_copy;
+  };
+  std::vector<Case> cases{{"temporary file renamed into place", false, temp_, false},
+                          {"memory copied beside the archive", true, temp_, true}};
+  if (!other_fs.empty())
+    cases.push_back({"temporary file copied from another filesystem", false, other_fs, true});
+  Bytes fresh = Pattern(4 << 20, 7);
+  for (const Case& c : cases) {
+    int status = InChild([&] {
+      std::unique_ptr<TTempStream> temp;
+      if (c.in_memory)
+        temp = std::make_unique<TTempMemStream>(target_, c.temp_dir);
+      else
+        temp = std::make_unique<TTempFileStream>(target_, c.temp_dir);
+      temp->WriteBuffer(fresh.data(), static_cast<int64_t>(fresh.size()));
+      int chunks = 0;
+      temp->Commit({[&](const std::string&, const std::string&) {
+                      if (!c.dies_in_copy) ::raise(SIGKILL);
+                    },
+                    [&](int64_t) {
+                      if (++chunks == 10) ::raise(SIGKILL);
+                    }});
+      return 0;
+    });
+    EXPECT_TRUE(WIFSIGNALED(status)) << c.how;
+    EXPECT_EQ(ReadFile(target_), old_) << c.how;
+    EXPECT_EQ(List(dir_), std::vector<std::string>{"backup.zip"}) << c.how;
+    EXPECT_TRUE(List(c.temp_dir).empty()) << c.how;
+  }
+  if (!other_fs.empty()) std::system(("rm -rf '" + other_fs + "'").c_str());
+}
+
+// Where the filesystem keeps no unnamed files, temporary files are named from the start; a
+// commit by rename and one by copy still leave nothing but the archive.
+TEST_F(TempStreamTest, CommitsWithoutUnnamedFilesLeaveOnlyTheArchive) {
+  int status = InChild([&] {
+    if (!testing::InjectSyscallFault(testing::SyscallFault::NoUnnamedFiles)) return 5;
+    TTempFileStream renamed(target_, temp_);
+    renamed.WriteBuffer("renamed", 7);
+    if (List(temp_).size() != 1) return 6;
+    renamed.Commit();
+    if (ReadFile(target_) != Bytes({'r', 'e', 'n', 'a', 'm', 'e', 'd'})) return 7;
+    TTempMemStream copied(target_, temp_);
+    copied.WriteBuffer("copied", 6);
+    copied.Commit();
+    return ReadFile(target_) == Bytes({'c', 'o', 'p', 'i', 'e', 'd'}) ? 0 : 8;
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(List(dir_), std::vector<std::string>{"backup.zip"});
+  EXPECT_TRUE(List(temp_).empty());
+  struct stat st;
+  ASSERT_EQ(::stat(target_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Where the filesystem keeps no unnamed files, a killed commit leaves named ones: they carry
+// the writer's process id, and the next writer in the same folders removes them.
+TEST_F(TempStreamTest, AbandonedTempFilesOfAKilledCommitGoWithTheNextOne) {
+  pid_t writer = 0;
+  int status = InChild(
+      [&] {
+        if (!testing::InjectSyscallFault(testing::SyscallFault::NoUnnamedFiles)) return 5;
+        // One temporary file in the temporary folder, and a side file beside the archive that
+        // dies half-copied.
+        TTempFileStream spare(target_, temp_);
+        spare.WriteBuffer("spare", 5);
+        TTempMemStream temp(target_, temp_);
+        Bytes fresh = Pattern(4 << 20, 8);
+        temp.WriteBuffer(fresh.data(), static_cast<int64_t>(fresh.size()));
+        int chunks = 0;
+        temp.Commit({{}, [&](int64_t) {
+                       if (++chunks == 10) ::raise(SIGKILL);
+                     }});
+        return 0;
+      },
+      &writer);
+  ASSERT_TRUE(WIFSIGNALED(status)) << (WIFEXITED(status) ? WEXITSTATUS(status) : 0);
+  const std::string tag = std::to_string(writer) + "_";
+  auto left_by_writer = [&](const std::string& dir) {
+    int n = 0;
+    for (const std::string& name : List(dir)) n += name.find(tag) != std::string::npos;
+    return n;
+  };
+  ASSERT_EQ(left_by_writer(temp_), 1);
+  ASSERT_EQ(left_by_writer(dir_), 1);
+
+  // The next run: a temporary file in the same temporary folder, a commit beside the archive.
+  TTempFileStream next(target_, temp_);
+  EXPECT_EQ(left_by_writer(temp_), 0);
+  next.WriteBuffer("next", 4);
+  TTempMemStream copy(target_, temp_);
+  copy.WriteBuffer("copy", 4);
+  copy.Commit();
+  EXPECT_EQ(ReadFile(target_), Bytes({'c', 'o', 'p', 'y'}));
+  EXPECT_EQ(List(dir_), std::vector<std::string>{"backup.zip"});
+}
+
+// Regression: a full disk during the commit said only "Disk full", without the archive.
+TEST_F(TempStreamTest, CommitOnAFullDiskNamesTheArchive) {
+  for (bool in_memory : {true, false}) {
+    int status = InChild([&] {
+      std::unique_ptr<TTempStream> temp;
+      if (in_memory)
+        temp = std::make_unique<TTempMemStream>(target_, temp_);
+      else
+        temp = std::make_unique<TTempFileStream>(target_, temp_);
+      Bytes fresh = Pattern(300000, 9);
+      temp->WriteBuffer(fresh.data(), static_cast<int64_t>(fresh.size()));
+      // From here every write and flush fails as on a full disk: the memory stream's copy
+      // beside the archive fails writing, the temporary file's seal fails flushing.
+      if (!testing::InjectSyscallFault(testing::SyscallFault::DiskFull)) return 5;
+      try {
+        temp->Commit();
+      } catch (const EWriteError& e) {
+        if (e.Code() != kMsgDiskFull) return 1;
+        return std::string(e.what()) == "Disk full: " + target_ + " (No space left on device)" ? 0 : 6;
+      }
+      return 2;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << in_memory;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << in_memory;
+    EXPECT_EQ(ReadFile(target_), old_);
+    EXPECT_EQ(List(dir_), std::vector<std::string>{"backup.zip"});
+    EXPECT_TRUE(List(temp_).empty());
+  }
 }
 
 // Kills the committing child from outside at varying moments, on the rename path and on the
