@@ -2,7 +2,6 @@
 #include "app/reg_text.h"
 
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 namespace orvix::app {
@@ -69,22 +68,18 @@ void AppendValue(std::string& out, const RegValue& value) {
   out += '\n';
 }
 
-void AppendKey(std::string& out, RegTransaction& t, RegHive hive, const KeyPath& key) {
-  const std::vector<RegValue> values = t.Values(key);
+void AppendKey(std::string& out, RegHive hive, std::string_view path, const std::vector<RegValue>& values) {
   // The hive's root appears only when it holds values; every other key always does.
-  if (!key.empty() || !values.empty()) {
-    out += '[';
-    out += platform::HiveName(hive);
-    if (!key.empty()) out += "\\" + platform::JoinKeyPath(key);
-    out += "]\n";
-    for (const RegValue& value : values) AppendValue(out, value);
-    out += '\n';
+  if (path.empty() && values.empty()) return;
+  out += '[';
+  out += platform::HiveName(hive);
+  if (!path.empty()) {
+    out += '\\';
+    out += path;
   }
-  for (const std::string& name : t.SubKeyNames(key)) {
-    KeyPath sub = key;
-    sub.push_back(name);
-    AppendKey(out, t, hive, sub);
-  }
+  out += "]\n";
+  for (const RegValue& value : values) AppendValue(out, value);
+  out += '\n';
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -190,6 +185,8 @@ class Parser {
       line.remove_prefix(1);
     } else if (!ParseQuoted(line, value.name)) {
       return false;
+    } else if (value.name.find('\0') != std::string::npos) {
+      return Error("a NUL inside a value name");
     }
     if (line.empty() || line[0] != '=') return Error("= was expected after the value name");
     line.remove_prefix(1);
@@ -252,11 +249,13 @@ class Parser {
 std::optional<std::string> ExportRegText(platform::Registry& registry, RegHive hive, std::string_view path) {
   const auto key = platform::ParseKeyPath(path);
   if (!key) return std::nullopt;
-  std::optional<std::string> text;
+  std::optional<std::string> text = std::string(kHeader) + "\n\n";
   registry.Read(hive, [&](RegTransaction& t) {
-    if (!key->empty() && !t.KeyExists(*key)) return;
-    text = std::string(kHeader) + "\n\n";
-    AppendKey(*text, t, hive, *key);
+    const bool found = t.VisitTree(*key, [&](std::string_view sub, const std::vector<RegValue>& values) {
+      AppendKey(*text, hive, sub, values);
+    });
+    // The root always exists, also in a hive that has no file yet.
+    if (!found && !key->empty()) text.reset();
   });
   return text;
 }
@@ -265,32 +264,22 @@ RegImportResult ImportRegText(platform::Registry& registry, std::string_view tex
   std::vector<KeyBlock> blocks;
   RegImportResult result = Parser(text).Parse(blocks);
   if (!result.ok) return result;
-  const auto named = [&](RegHive hive) {
-    for (const KeyBlock& block : blocks)
-      if (block.hive == hive) return true;
-    return false;
-  };
-  constexpr RegHive kHives[] = {platform::HKEY_CURRENT_USER, platform::HKEY_LOCAL_MACHINE,
-                                platform::HKEY_CLASSES_ROOT};
-  // Refuse before writing anything when one of the hives cannot be written at all.
-  for (RegHive hive : kHives) {
-    if (named(hive) && !registry.HiveWritable(hive))
-      return RegImportResult{
-          false, 0, "cannot write to " + std::string(platform::HiveName(hive)) + " (no write access)"};
-  }
-  for (RegHive hive : kHives) {
-    if (!named(hive)) continue;
-    const bool written = registry.Write(hive, [&](RegTransaction& t) {
-      for (const KeyBlock& block : blocks) {
-        if (block.hive != hive) continue;
-        if (!t.CreateKey(block.path)) return false;
-        for (const RegValue& value : block.values)
-          if (!t.WriteValue(block.path, value)) return false;
-      }
-      return true;
-    });
-    if (!written)
-      return RegImportResult{false, 0, "cannot write to " + std::string(platform::HiveName(hive))};
+  std::vector<RegHive> hives;
+  for (const KeyBlock& block : blocks) hives.push_back(block.hive);
+  const platform::RegWriteResult written = registry.WriteHives(hives, [&](RegHive hive, RegTransaction& t) {
+    for (const KeyBlock& block : blocks) {
+      if (block.hive != hive) continue;
+      if (!t.CreateKey(block.path)) return false;
+      for (const RegValue& value : block.values)
+        if (!t.WriteValue(block.path, value)) return false;
+    }
+    return true;
+  });
+  if (!written.ok) {
+    result.ok = false;
+    result.error = "cannot write to " + std::string(platform::HiveName(written.failed_hive)) + " (" +
+                   written.cause + ")";
+    result.written = written.committed;
   }
   return result;
 }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/registry.h"
 
@@ -30,11 +31,15 @@ std::optional<std::string> ExportRegText(platform::Registry& registry, platform:
 struct RegImportResult {
   bool ok = false;
   int line = 0;       // of the first error, 1-based; 0 when the error is not about a line
-  std::string error;  // what was wrong
+  std::string error;  // what was wrong; for a hive that cannot be written, which one and why
+  // Hives written all the same: only when the disk failed between committing one hive and the
+  // next. Empty for every other failure.
+  std::vector<platform::RegHive> written;
 };
 
-// Reads text back. The whole text is checked before anything is written, and each hive it
-// names is written in one transaction: a bad line changes nothing.
+// Reads text back. The whole text is checked before anything is written, and the hives it
+// names are written together (see Registry::WriteHives): a bad line, or a hive that is
+// read-only or locked by another program, changes nothing.
 RegImportResult ImportRegText(platform::Registry& registry, std::string_view text);
 
 }  // namespace orvix::app

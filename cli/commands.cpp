@@ -1,4 +1,6 @@
+#include <exception>
 #include <iostream>
+#include <new>
 
 #include "cli/cli.h"
 
@@ -46,7 +48,16 @@ int Run(const std::vector<std::string>& args, Io io) {
       PrintUsage(c, io.out);
       return kExitOk;
     }
-    return c.run(rest, io);
+    // A command reports what it can with the file it concerns; this is the last stop for
+    // anything else, which must still end as a failure with a reason, not an abort.
+    try {
+      return c.run(rest, io);
+    } catch (const std::bad_alloc&) {
+      io.err << "orvix-cli " << c.name << ": out of memory\n";
+    } catch (const std::exception& e) {
+      io.err << "orvix-cli " << c.name << ": " << e.what() << "\n";
+    }
+    return kExitFailure;
   }
   io.err << "orvix-cli: unknown command '" << args[0] << "'\n";
   PrintOverview(io.err);

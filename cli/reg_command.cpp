@@ -1,10 +1,14 @@
 // orvix-cli reg: the settings as REGEDIT4-style text, to keep them or move them elsewhere.
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <optional>
 #include <ostream>
 
 #include "app/reg_text.h"
 #include "cli/cli.h"
+#include "platform/file.h"
 #include "platform/registry.h"
 
 namespace orvix::cli {
@@ -13,6 +17,41 @@ namespace {
 constexpr const char* kUsage =
     "usage: orvix-cli reg export [--machine] [KEY]\n"
     "       orvix-cli reg import FILE\n";
+
+// A settings export is a few KB, never near this; anything bigger is some other file.
+constexpr int64_t kMaxImportBytes = int64_t{64} << 20;
+
+// The whole of a settings file; nothing, with the reason, for anything but a regular file of
+// at most kMaxImportBytes (a folder, a device such as /dev/zero, a FIFO that may never end).
+std::optional<std::string> ReadImportFile(const std::string& path, std::string& reason) {
+  int error = 0;
+  const platform::File file = platform::File::OpenRead(path, &error);
+  if (!file.IsOpen()) {
+    reason = error == ENODEV ? "not a regular file" : std::strerror(error);
+    return std::nullopt;
+  }
+  const std::string too_big = "larger than 64 MiB, more than any settings file";
+  if (file.Size() > kMaxImportBytes) {
+    reason = too_big;
+    return std::nullopt;
+  }
+  // Read to the end rather than to the size seen: the file may be growing.
+  std::string text;
+  char chunk[64 * 1024];
+  for (;;) {
+    const int64_t n = file.ReadAt(static_cast<int64_t>(text.size()), chunk, sizeof chunk);
+    if (n < 0) {
+      reason = std::strerror(errno);
+      return std::nullopt;
+    }
+    if (n == 0) return text;
+    if (static_cast<int64_t>(text.size()) + n > kMaxImportBytes) {
+      reason = too_big;
+      return std::nullopt;
+    }
+    text.append(chunk, static_cast<size_t>(n));
+  }
+}
 
 void ReportNotices(platform::Registry& registry, Io io) {
   for (const std::string& notice : registry.TakeNotices()) io.err << "orvix-cli reg: " << notice << "\n";
@@ -50,26 +89,38 @@ int Import(const std::vector<std::string>& args, Io io) {
     io.err << kUsage;
     return kExitFailure;
   }
-  std::ifstream in(args[1], std::ios::binary);
-  if (!in) {
-    io.err << "orvix-cli reg: cannot open \"" << args[1] << "\"\n";
-    return kExitFailure;
+  const std::string& path = args[1];
+  try {
+    std::string reason;
+    const auto text = ReadImportFile(path, reason);
+    if (!text) {
+      io.err << "orvix-cli reg: cannot read \"" << path << "\": " << reason << "\n";
+      return kExitFailure;
+    }
+    platform::Registry registry;
+    const app::RegImportResult result = app::ImportRegText(registry, *text);
+    ReportNotices(registry, io);
+    if (!result.ok) {
+      io.err << "orvix-cli reg: " << path;
+      if (result.line > 0) io.err << ":" << result.line;
+      io.err << ": " << result.error;
+      if (result.written.empty()) {
+        io.err << "; nothing was imported\n";
+      } else {
+        io.err << "; imported all the same into ";
+        for (size_t i = 0; i < result.written.size(); ++i)
+          io.err << (i ? ", " : "") << platform::HiveName(result.written[i]);
+        io.err << "\n";
+      }
+      return kExitFailure;
+    }
+    return kExitOk;
+  } catch (const std::bad_alloc&) {
+    io.err << "orvix-cli reg: cannot import \"" << path << "\": out of memory\n";
+  } catch (const std::exception& e) {
+    io.err << "orvix-cli reg: cannot import \"" << path << "\": " << e.what() << "\n";
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), {});
-  if (in.bad()) {
-    io.err << "orvix-cli reg: cannot read \"" << args[1] << "\"\n";
-    return kExitFailure;
-  }
-  platform::Registry registry;
-  const app::RegImportResult result = app::ImportRegText(registry, text);
-  ReportNotices(registry, io);
-  if (!result.ok) {
-    io.err << "orvix-cli reg: " << args[1];
-    if (result.line > 0) io.err << ":" << result.line;
-    io.err << ": " << result.error << "; nothing was imported\n";
-    return kExitFailure;
-  }
-  return kExitOk;
+  return kExitFailure;
 }
 
 }  // namespace

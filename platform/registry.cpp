@@ -1,6 +1,7 @@
 // Registry keys and values over the per-hive SQLite stores.
 #include "platform/registry.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/registry_store.h"
@@ -183,9 +184,12 @@ RegistryOptions RegistryOptions::FromEnvironment() {
 
 Registry::Registry(RegistryOptions options) : options_(std::move(options)) {
   // Only the user hive is written by several programs at once; see HiveStore about WAL.
-  stores_[0] = std::make_unique<HiveStore>(HiveFile(RegHive::CurrentUser), options_.read_only, true);
-  stores_[1] = std::make_unique<HiveStore>(HiveFile(RegHive::LocalMachine), options_.read_only, false);
-  stores_[2] = std::make_unique<HiveStore>(HiveFile(RegHive::ClassesRoot), options_.read_only, false);
+  const int timeout = options_.busy_timeout_ms;
+  stores_[0] = std::make_unique<HiveStore>(HiveFile(RegHive::CurrentUser), options_.read_only, true, timeout);
+  stores_[1] =
+      std::make_unique<HiveStore>(HiveFile(RegHive::LocalMachine), options_.read_only, false, timeout);
+  stores_[2] =
+      std::make_unique<HiveStore>(HiveFile(RegHive::ClassesRoot), options_.read_only, false, timeout);
 }
 
 Registry::~Registry() = default;
@@ -255,6 +259,25 @@ bool Registry::Read(RegHive hive, const std::function<void(RegTransaction&)>& fn
 
 bool Registry::Write(RegHive hive, const std::function<bool(RegTransaction&)>& fn) {
   return Store(hive).Write(fn);
+}
+
+RegWriteResult Registry::WriteHives(std::span<const RegHive> hives,
+                                    const std::function<bool(RegHive, RegTransaction&)>& fn) {
+  // One fixed order (that of the enum) and each hive once.
+  std::vector<RegHive> order;
+  for (RegHive hive : {RegHive::CurrentUser, RegHive::LocalMachine, RegHive::ClassesRoot})
+    if (std::find(hives.begin(), hives.end(), hive) != hives.end()) order.push_back(hive);
+  std::vector<HiveStore*> stores;
+  for (RegHive hive : order) stores.push_back(&Store(hive));
+  const HiveStore::TogetherResult together =
+      HiveStore::WriteTogether(stores, [&](size_t i, RegTransaction& t) { return fn(order[i], t); });
+  RegWriteResult result;
+  if (together.ok) return result;
+  result.ok = false;
+  result.failed_hive = order[together.failed];
+  result.cause = together.cause;
+  result.committed.assign(order.begin(), order.begin() + static_cast<ptrdiff_t>(together.committed));
+  return result;
 }
 
 std::vector<std::string> Registry::TakeNotices() {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,16 @@ std::string JoinKeyPath(const KeyPath& path);  // "Software\Orvix", no leading s
 
 class HiveStore;
 
+// The outcome of Registry::WriteHives.
+struct RegWriteResult {
+  bool ok = true;
+  RegHive failed_hive = RegHive::CurrentUser;  // when !ok: the hive that could not be written
+  std::string cause;                           // and why: "\"/x/machine.sqlite\": locked by another program"
+  // Hives already committed when a later commit failed (the disk failed in between); empty
+  // when nothing was written, which is every failure before the commits.
+  std::vector<RegHive> committed;
+};
+
 // Reads and writes inside one transaction of one hive. Reads see a consistent snapshot; the
 // writes of a write transaction become visible to other processes together, or not at all.
 // Every operation returns false (or nothing) when the key involved does not exist, except
@@ -68,6 +79,14 @@ class RegTransaction {
   bool WriteValue(const KeyPath& key, const RegValue& value);
   bool DeleteValue(const KeyPath& key, std::string_view name);
   bool DeleteValues(const KeyPath& key);  // every value of the key; subkeys stay
+
+  // Calls visit for the key and every key below it, each parent before its subkeys and
+  // subkeys in SubKeyNames order, with the key's path (as JoinKeyPath writes it) and values.
+  // The tree is read with one query for all its keys and one per key for the values, and the
+  // path is carried down rather than rebuilt, so a deep tree costs no more per key than a
+  // flat one. False (and no call) when the key does not exist.
+  using TreeVisitor = std::function<void(std::string_view path, const std::vector<RegValue>& values)>;
+  bool VisitTree(const KeyPath& key, const TreeVisitor& visit);
 
  private:
   friend class HiveStore;
@@ -121,6 +140,9 @@ struct RegistryOptions {
   std::string machine_dir;
   // Open every hive read-only, whatever the permissions (the info-tip library does).
   bool read_only = false;
+  // How long to wait for another process's lock on a hive before giving up. Long enough for
+  // another program's import of a whole settings file to finish.
+  int busy_timeout_ms = 15000;
 
   static RegistryOptions FromEnvironment();
 };
@@ -165,6 +187,14 @@ class Registry {
   // returns false; it fails at once on a hive that is not writable.
   bool Read(RegHive hive, const std::function<void(RegTransaction&)>& fn);
   bool Write(RegHive hive, const std::function<bool(RegTransaction&)>& fn);
+
+  // Writes several hives together: a transaction is opened on every hive (taking each one's
+  // write lock) before fn runs for any of them, and they are committed only when fn succeeded
+  // for all. So a hive that is read-only, locked by another process or damaged stops the whole
+  // write before anything is changed. Hives are locked in one fixed order, whatever the order
+  // given, so that two such writes cannot wait on each other.
+  RegWriteResult WriteHives(std::span<const RegHive> hives,
+                            const std::function<bool(RegHive, RegTransaction&)>& fn);
 
   // Messages for the user about damaged hive files, each given once.
   std::vector<std::string> TakeNotices();

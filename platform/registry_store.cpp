@@ -12,14 +12,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace orvix::platform {
 namespace {
-
-// Long enough for another program's import of a whole settings file to finish.
-constexpr int kBusyTimeoutMs = 15000;
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS keys("
@@ -46,6 +45,14 @@ class Statement {
 
   bool Ok() const { return stmt_ != nullptr; }
   int PrepareCode() const { return rc_; }
+
+  // Ready to run again with new parameters.
+  void Reset() {
+    if (stmt_) {
+      sqlite3_reset(stmt_);
+      sqlite3_clear_bindings(stmt_);
+    }
+  }
 
   Statement& Bind(int index, int64_t value) {
     if (stmt_) sqlite3_bind_int64(stmt_, index, value);
@@ -118,6 +125,14 @@ std::optional<RegValue> DecodeValue(const Statement& row) {
   }
 }
 
+// The rows of a "SELECT name, type, data FROM vals" statement.
+std::vector<RegValue> DecodeValues(Statement& rows) {
+  std::vector<RegValue> values;
+  while (rows.Step() == SQLITE_ROW)
+    if (auto value = DecodeValue(rows)) values.push_back(std::move(*value));
+  return values;
+}
+
 bool HasNul(std::string_view s) {
   return s.find('\0') != std::string_view::npos;
 }
@@ -167,8 +182,11 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 // ---------------------------------------------------------------------------------------------
 // Opening
 
-HiveStore::HiveStore(std::string file, bool force_read_only, bool wal)
-    : file_(std::move(file)), force_read_only_(force_read_only), wal_(wal) {}
+HiveStore::HiveStore(std::string file, bool force_read_only, bool wal, int busy_timeout_ms)
+    : file_(std::move(file)),
+      force_read_only_(force_read_only),
+      wal_(wal),
+      busy_timeout_ms_(busy_timeout_ms) {}
 
 HiveStore::~HiveStore() {
   Close();
@@ -206,26 +224,42 @@ bool HiveStore::Exec(const char* sql) {
   return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+bool HiveStore::Fail(std::string cause) {
+  failure_ = std::move(cause);
+  return false;
+}
+
+// SQLite's reason, except for the one a user can act on: another program holds the file.
+bool HiveStore::FailSql(int rc) {
+  const int primary = rc & 0xff;
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return Fail("locked by another program");
+  return Fail(sqlite3_errstr(rc));
+}
+
 bool HiveStore::OpenFile(bool create) {
   struct stat st;
   opened_inode_ = stat(file_.c_str(), &st) == 0 ? st.st_ino : 0;
   const bool write = writable_;
   int flags = (write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_FULLMUTEX;
   if (write && create) flags |= SQLITE_OPEN_CREATE;
-  if (sqlite3_open_v2(file_.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+  const int rc = sqlite3_open_v2(file_.c_str(), &db_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    FailSql(rc);
     Close();
     return false;
   }
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  sqlite3_busy_timeout(db_, busy_timeout_ms_);
   sqlite3_extended_result_codes(db_, 1);
   opened_for_write_ = write;
   return true;
 }
 
 HiveStore::Health HiveStore::Check() {
-  const auto classify = [](int rc) {
+  const auto classify = [this](int rc) {
     const int primary = rc & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? Health::Damaged : Health::Unavailable;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) return Health::Damaged;
+    FailSql(rc);
+    return Health::Unavailable;
   };
   // quick_check reads every page: a file that is not a database or has broken pages fails.
   Statement check(db_, "PRAGMA quick_check(1)");
@@ -283,12 +317,13 @@ void HiveStore::SetAside() {
 }
 
 bool HiveStore::EnsureOpen(bool for_write) {
-  if (unusable_) return false;
+  if (unusable_) return Fail("the file is damaged");
   if (db_ && (opened_for_write_ || !for_write)) return true;
-  if (!ComputeWritable() && for_write) return false;
+  if (!ComputeWritable() && for_write) return Fail("no write access");
   if (!db_ && !Exists(file_)) {
     if (!for_write) return false;  // a missing hive reads as empty without creating a file
-    if (!MakeFolders(ParentFolder(file_))) return false;
+    if (!MakeFolders(ParentFolder(file_)))
+      return Fail(std::string("cannot create its folder (") + std::strerror(errno) + ")");
   }
 
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -311,7 +346,7 @@ bool HiveStore::EnsureOpen(bool for_write) {
         unusable_ = true;
         notices_.push_back("The settings file \"" + file_ +
                            "\" could not be read. The default settings are used.");
-        return false;
+        return Fail("the file is damaged");
       }
       SetAside();
       continue;
@@ -320,13 +355,8 @@ bool HiveStore::EnsureOpen(bool for_write) {
       // The journal mode sticks to the file; setting it again is cheap.
       Exec(wal_ ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE");
       if (wal_) Exec("PRAGMA synchronous=NORMAL");
-      if (!Exec("BEGIN IMMEDIATE")) return Close(), false;
-      if (!Exec(kSchema)) {
-        Exec("ROLLBACK");
-        Close();
-        return false;
-      }
-      if (!Exec("COMMIT")) {
+      if (!Exec("BEGIN IMMEDIATE") || !Exec(kSchema) || !Exec("COMMIT")) {
+        FailSql(sqlite3_extended_errcode(db_));
         Exec("ROLLBACK");
         Close();
         return false;
@@ -357,23 +387,69 @@ bool HiveStore::Read(const std::function<void(RegTransaction&)>& fn) {
   return true;
 }
 
+bool HiveStore::BeginWrite(const char* sql) {
+  if (!EnsureOpen(true)) return false;
+  return Exec(sql) || FailSql(sqlite3_extended_errcode(db_));
+}
+
+bool HiveStore::Commit() {
+  return Exec("COMMIT") || FailSql(sqlite3_extended_errcode(db_));
+}
+
 bool HiveStore::Write(const std::function<bool(RegTransaction&)>& fn) {
   std::lock_guard lock(mutex_);
-  if (!EnsureOpen(true)) return false;
   // IMMEDIATE takes the write lock up front (waiting through the busy timeout); a deferred
   // transaction that upgrades later can fail in WAL mode without waiting.
-  if (!Exec("BEGIN IMMEDIATE")) return false;
+  if (!BeginWrite("BEGIN IMMEDIATE")) return false;
   RegTransaction txn(*this);
-  if (fn(txn) && Exec("COMMIT")) return true;
+  if (fn(txn) && Commit()) return true;
   Exec("ROLLBACK");
   return false;
+}
+
+HiveStore::TogetherResult HiveStore::WriteTogether(std::span<HiveStore* const> stores,
+                                                   const std::function<bool(size_t, RegTransaction&)>& fn) {
+  std::vector<std::unique_lock<std::mutex>> locks;
+  for (HiveStore* store : stores) locks.emplace_back(store->mutex_);
+  TogetherResult result;
+  size_t begun = 0;
+  const auto fail = [&](size_t index) {
+    for (size_t i = result.committed; i < begun; ++i) stores[i]->Exec("ROLLBACK");
+    result.ok = false;
+    result.failed = index;
+    result.cause = "\"" + stores[index]->file_ + "\": " + stores[index]->failure_;
+    return result;
+  };
+  // Every lock first. EXCLUSIVE waits out the readers of a rollback-journal file now, so that
+  // its COMMIT cannot be refused for a reader after another hive was committed; in WAL mode it
+  // is the same as IMMEDIATE.
+  for (; begun < stores.size(); ++begun)
+    if (!stores[begun]->BeginWrite("BEGIN EXCLUSIVE")) return fail(begun);
+  for (size_t i = 0; i < stores.size(); ++i) {
+    RegTransaction txn(*stores[i]);
+    if (fn(i, txn)) continue;
+    const int rc = sqlite3_extended_errcode(stores[i]->db_);
+    if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
+      stores[i]->Fail("a write was refused");
+    else
+      stores[i]->FailSql(rc);
+    return fail(i);
+  }
+  // What is left to fail here is the disk itself; the caller learns which hives were written.
+  for (size_t i = 0; i < stores.size(); ++i) {
+    if (!stores[i]->Commit()) return fail(i);
+    result.committed = i + 1;
+  }
+  return result;
 }
 
 int64_t HiveStore::FindKey(const KeyPath& key) {
   if (!db_) return -1;
   int64_t id = 0;
+  // One statement for every level: a deep path costs a step per level, not a prepare.
+  Statement find(db_, "SELECT id FROM keys WHERE parent = ?1 AND name = ?2");
   for (const std::string& name : key) {
-    Statement find(db_, "SELECT id FROM keys WHERE parent = ?1 AND name = ?2");
+    find.Reset();
     find.Bind(1, id).BindText(2, name);
     if (find.Step() != SQLITE_ROW) return -1;
     id = find.Int(0);
@@ -392,8 +468,10 @@ bool RegTransaction::CreateKey(const KeyPath& key) {
   sqlite3* db = store_.db_;
   if (!db || !store_.opened_for_write_) return false;
   int64_t id = 0;
+  Statement find(db, "SELECT id FROM keys WHERE parent = ?1 AND name = ?2");
+  Statement insert(db, "INSERT INTO keys(parent, name) VALUES(?1, ?2)");
   for (const std::string& name : key) {
-    Statement find(db, "SELECT id FROM keys WHERE parent = ?1 AND name = ?2");
+    find.Reset();
     find.Bind(1, id).BindText(2, name);
     const int rc = find.Step();
     if (rc == SQLITE_ROW) {
@@ -401,7 +479,7 @@ bool RegTransaction::CreateKey(const KeyPath& key) {
       continue;
     }
     if (rc != SQLITE_DONE) return false;
-    Statement insert(db, "INSERT INTO keys(parent, name) VALUES(?1, ?2)");
+    insert.Reset();
     insert.Bind(1, id).BindText(2, name);
     if (!insert.Done()) return false;
     id = sqlite3_last_insert_rowid(db);
@@ -435,14 +513,71 @@ std::vector<std::string> RegTransaction::SubKeyNames(const KeyPath& key) {
 }
 
 std::vector<RegValue> RegTransaction::Values(const KeyPath& key) {
-  std::vector<RegValue> values;
   const int64_t id = store_.FindKey(key);
-  if (id < 0) return values;
+  if (id < 0) return {};
   Statement list(store_.db_, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY rowid");
   list.Bind(1, id);
-  while (list.Step() == SQLITE_ROW)
-    if (auto value = DecodeValue(list)) values.push_back(std::move(*value));
-  return values;
+  return DecodeValues(list);
+}
+
+bool RegTransaction::VisitTree(const KeyPath& key, const TreeVisitor& visit) {
+  const int64_t root = store_.FindKey(key);
+  if (root < 0) return false;
+  // Every key below root, siblings in name order. UNION, not UNION ALL: a damaged file whose
+  // parent links loop must not make the query run forever.
+  Statement tree(store_.db_,
+                 "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION "
+                 "SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id) "
+                 "SELECT keys.id, keys.parent, keys.name FROM keys JOIN tree ON keys.id = tree.id "
+                 "ORDER BY keys.parent, keys.name");
+  tree.Bind(1, root);
+  struct Node {
+    int64_t id, parent;
+    std::string name;
+    std::vector<size_t> children;
+  };
+  std::vector<Node> nodes{{root, -1, {}, {}}};
+  std::unordered_map<int64_t, size_t> index_of{{root, 0}};
+  while (tree.Step() == SQLITE_ROW) {
+    if (index_of.emplace(tree.Int(0), nodes.size()).second)
+      nodes.push_back({tree.Int(0), tree.Int(1), tree.Text(2), {}});
+  }
+  // Linked in query order, so each key's subkeys stay sorted.
+  for (size_t i = 1; i < nodes.size(); ++i) {
+    const auto parent = index_of.find(nodes[i].parent);
+    if (parent != index_of.end()) nodes[parent->second].children.push_back(i);
+  }
+
+  Statement values(store_.db_, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY rowid");
+  const auto values_of = [&](int64_t id) {
+    values.Reset();
+    values.Bind(1, id);
+    return DecodeValues(values);
+  };
+  // Depth first with a stack of its own: the depth of a tree is whatever the file says.
+  std::string path = JoinKeyPath(key);
+  visit(path, values_of(root));
+  struct Level {
+    size_t node;
+    size_t next_child;
+    size_t path_size;  // of the parent's path, to cut back to on the way up
+  };
+  std::vector<Level> stack{{0, 0, 0}};
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next_child == nodes[level.node].children.size()) {
+      path.resize(level.path_size);
+      stack.pop_back();
+      continue;
+    }
+    const size_t child = nodes[level.node].children[level.next_child++];
+    const size_t parent_size = path.size();
+    if (!path.empty()) path += '\\';
+    path += nodes[child].name;
+    visit(path, values_of(nodes[child].id));
+    stack.push_back({child, 0, parent_size});
+  }
+  return true;
 }
 
 std::optional<RegValue> RegTransaction::ReadValue(const KeyPath& key, std::string_view name) {

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ class HiveStore {
   // wal: keep the file in write-ahead-log mode (the user hive, written by several programs at
   // once). Otherwise a rollback journal: readers without write access to the folder can then
   // always open the file, which WAL cannot promise once the "-shm" file is gone.
-  HiveStore(std::string file, bool force_read_only, bool wal);
+  HiveStore(std::string file, bool force_read_only, bool wal, int busy_timeout_ms);
   ~HiveStore();
   HiveStore(const HiveStore&) = delete;
   HiveStore& operator=(const HiveStore&) = delete;
@@ -37,6 +38,17 @@ class HiveStore {
   bool Read(const std::function<void(RegTransaction&)>& fn);
   bool Write(const std::function<bool(RegTransaction&)>& fn);
 
+  // Registry::WriteHives over these stores (distinct, in the order to lock them); fn gets the
+  // store's index in stores.
+  struct TogetherResult {
+    bool ok = true;
+    size_t failed = 0;     // index of the store that failed
+    std::string cause;     // "\"<file>\": <reason>"
+    size_t committed = 0;  // stores [0, committed) were committed before the failure
+  };
+  static TogetherResult WriteTogether(std::span<HiveStore* const> stores,
+                                      const std::function<bool(size_t, RegTransaction&)>& fn);
+
   std::vector<std::string> TakeNotices();
 
  private:
@@ -46,7 +58,12 @@ class HiveStore {
   enum class Health { Good, Damaged, Unavailable };
 
   bool ComputeWritable();  // with mutex_ held
+  // EnsureOpen and the transaction steps below leave the reason for a failure in failure_.
   bool EnsureOpen(bool for_write);
+  bool BeginWrite(const char* sql);
+  bool Commit();
+  bool Fail(std::string cause);
+  bool FailSql(int rc);
   bool OpenFile(bool create);
   Health Check();
   void Close();
@@ -57,6 +74,7 @@ class HiveStore {
   std::string file_;
   bool force_read_only_;
   bool wal_;
+  int busy_timeout_ms_;
   std::mutex mutex_;
   sqlite3* db_ = nullptr;
   bool writable_known_ = false;
@@ -65,6 +83,7 @@ class HiveStore {
   ino_t opened_inode_ = 0;
   bool unusable_ = false;  // damaged and could not be set aside: reads as empty
   std::vector<std::string> notices_;
+  std::string failure_;  // "locked by another program", "no write access", ...
 };
 
 }  // namespace orvix::platform

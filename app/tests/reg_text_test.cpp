@@ -1,6 +1,10 @@
 #include "app/reg_text.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string_view>
 
 #include "app/tests/temp_registry.h"
 
@@ -77,6 +81,121 @@ TEST_F(RegTextTest, ABadLineIsReportedAndNothingIsWritten) {
   EXPECT_FALSE(locked.ok);
   EXPECT_NE(locked.error.find("no write access"), std::string::npos);
   EXPECT_FALSE(registry_->KeyExists(HKEY_CURRENT_USER, "B"));  // no hive written in part
+}
+
+// A NUL in a value name used to pass the parser and fail only at the write, reported without
+// a line as "cannot write"; it is a bad line like any other.
+TEST_F(RegTextTest, ANulInAValueNameIsReportedWithItsLine) {
+  using namespace std::string_view_literals;
+  const struct {
+    std::string_view line, error;
+  } cases[] = {
+      {"\"v\0w\"=\"x\""sv, "a NUL inside a value name"},
+      {"\"v\"=\"x\0y\""sv, "a NUL inside a string"},
+      {"[HKEY_CURRENT_USER\\A\0B]"sv, "invalid key name"},
+  };
+  for (const auto& c : cases) {
+    const std::string text =
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\Before]\n\"ok\"=\"1\"\n" + std::string(c.line) + "\n";
+    const RegImportResult result = ImportRegText(*registry_, text);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.line, 5) << result.error;
+    EXPECT_EQ(result.error, c.error);
+  }
+  EXPECT_FALSE(registry_->KeyExists(HKEY_CURRENT_USER, "Before"));
+}
+
+// An import naming the user and the machine hive, while another process holds the machine
+// hive's write lock, used to commit the user hive's part and then say "nothing was imported"
+// without naming the lock. Now no hive changes and the message names the locked one.
+TEST_F(RegTextTest, AnImportOfTwoHivesWithOneLockedWritesNeither) {
+  ASSERT_TRUE(registry_->OpenKey(HKEY_CURRENT_USER, "Keep", true)->WriteString("v", "old"));
+  ASSERT_TRUE(registry_->CreateKey(HKEY_LOCAL_MACHINE, "M"));
+  registry_.reset();
+
+  int locked[2], release[2];
+  ASSERT_EQ(pipe(locked), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Holds a write transaction on the machine hive until told to let go (or the test ends).
+    close(locked[0]);
+    close(release[1]);
+    platform::Registry other(options_);
+    other.Write(HKEY_LOCAL_MACHINE, [&](platform::RegTransaction& t) {
+      t.CreateKey({"Child"});
+      char byte = 1;
+      if (write(locked[1], &byte, 1) != 1 || read(release[0], &byte, 1) != 1) _exit(1);
+      return false;
+    });
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(locked[0], &byte, 1), 1);
+
+  options_.busy_timeout_ms = 200;
+  registry_ = std::make_unique<platform::Registry>(options_);
+  const std::string text =
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Keep]\n\"v\"=\"new\"\n\n[HKEY_CURRENT_USER\\New]\n\n"
+      "[HKEY_LOCAL_MACHINE\\M]\n\"v\"=dword:00000001\n";
+  const RegImportResult result = ImportRegText(*registry_, text);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.line, 0);
+  EXPECT_TRUE(result.written.empty());
+  EXPECT_NE(result.error.find("HKEY_LOCAL_MACHINE"), std::string::npos) << result.error;
+  EXPECT_NE(result.error.find(registry_->HiveFile(HKEY_LOCAL_MACHINE)), std::string::npos) << result.error;
+  EXPECT_NE(result.error.find("locked by another program"), std::string::npos) << result.error;
+  EXPECT_EQ(registry_->OpenKeyReadOnly(HKEY_CURRENT_USER, "Keep")->ReadString("v"), "old");
+  EXPECT_FALSE(registry_->KeyExists(HKEY_CURRENT_USER, "New"));
+
+  ASSERT_EQ(write(release[1], &byte, 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {locked[0], locked[1], release[0], release[1]}) close(fd);
+
+  // With the lock gone the same text goes in whole.
+  ASSERT_TRUE(ImportRegText(*registry_, text).ok);
+  EXPECT_EQ(registry_->OpenKeyReadOnly(HKEY_CURRENT_USER, "Keep")->ReadString("v"), "new");
+  EXPECT_TRUE(registry_->KeyExists(HKEY_CURRENT_USER, "New"));
+  EXPECT_EQ(registry_->OpenKeyReadOnly(HKEY_LOCAL_MACHINE, "M")->ReadInteger("v"), 1);
+  EXPECT_FALSE(registry_->KeyExists(HKEY_LOCAL_MACHINE, "Child"));
+}
+
+// Export used to look every key up again from the root, twice, so its cost grew with the
+// square of the depth (1,000 nested keys took 10 s). It walks the tree once now; 10,000
+// nested keys export in a fraction of a second.
+TEST_F(RegTextTest, ExportOfTenThousandNestedKeysWalksTheTreeOnce) {
+  constexpr int kDepth = 10000;
+  std::string path = "k";
+  for (int depth = 2; depth <= kDepth; ++depth) path += "\\k";
+  ASSERT_TRUE(registry_->CreateKey(HKEY_CURRENT_USER, path));
+  ASSERT_TRUE(registry_->OpenKey(HKEY_CURRENT_USER, path, false)->WriteString("deepest", "x"));
+  ASSERT_TRUE(
+      registry_->OpenKey(HKEY_CURRENT_USER, path.substr(0, 2 * 5000 - 1), false)->WriteInteger("middle", 1));
+  ASSERT_TRUE(registry_->CreateKey(HKEY_CURRENT_USER, "a"));  // a sibling, sorted first
+
+  std::string expected = "REGEDIT4\n\n[HKEY_CURRENT_USER\\a]\n\n";
+  for (int depth = 1; depth <= kDepth; ++depth) {
+    expected += "[HKEY_CURRENT_USER\\";
+    expected.append(path, 0, 2 * depth - 1);
+    expected += "]\n";
+    if (depth == 5000) expected += "\"middle\"=dword:00000001\n";
+    if (depth == kDepth) expected += "\"deepest\"=\"x\"\n";
+    expected += "\n";
+  }
+  const auto text = ExportRegText(*registry_, HKEY_CURRENT_USER, "");
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->size(), expected.size());
+  EXPECT_TRUE(*text == expected);  // not EXPECT_EQ: a failure would print 100 MB
+
+  // Below a key deep in the tree, the paths carried down start at that key.
+  const auto tail = ExportRegText(*registry_, HKEY_CURRENT_USER, path.substr(0, 2 * (kDepth - 1) - 1));
+  ASSERT_TRUE(tail);
+  const std::string tail_expected =
+      expected.substr(expected.find("[HKEY_CURRENT_USER\\" + path.substr(0, 2 * (kDepth - 1) - 1) + "]"));
+  EXPECT_TRUE(*tail == "REGEDIT4\n\n" + tail_expected);
 }
 
 }  // namespace
