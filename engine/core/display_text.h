@@ -8,11 +8,12 @@
 
 namespace orvix {
 
-// text with escapes a reader (and a script) can undo unambiguously:
-//   "\"                                  -> "\\"
-//   C0 controls (0x00..0x1F) and DEL      -> "\xNN"   (two upper-case hex digits)
-//   C1 controls U+0080..U+009F, the bidirectional embeddings and overrides U+202A..U+202E and
-//   isolates U+2066..U+2069, each as its UTF-8 sequence -> "\uNNNN" (four upper-case hex digits)
+// text with escapes a reader (and a script) can undo unambiguously, since every backslash of the
+// result starts one:
+//   \\      a backslash
+//   \xNN    a C0 control (0x00..0x1F) or DEL, as two upper-case hex digits
+//   \uNNNN  the UTF-8 sequence of a C1 control (U+0080..U+009F), a bidirectional embedding or
+//           override (U+202A..U+202E) or isolate (U+2066..U+2069), as four upper-case hex digits
 // Every other byte is kept, UTF-8 sequences and bytes that are no UTF-8 alike: the escaped bytes
 // never occur inside another UTF-8 sequence, so the result stays valid UTF-8 when text was.
 std::string EscapeControlChars(std::string_view text);

@@ -59,7 +59,7 @@ TEST(DisplayText, PorcelainNamesAreUnambiguous) {
       // C1 controls, U+0080..U+009F, and the neighbours that are not controls.
       {"\xC2\x80|\xC2\x85|\xC2\x9B|\xC2\x9F", "\\u0080|\\u0085|\\u009B|\\u009F"},
       {"\xC2\xA0\xC2\xBF", "\xC2\xA0\xC2\xBF"},
-      // Bidirectional embeddings, overrides and isolates; U+2029 and U+202F around them are not.
+      // Bidirectional embeddings, overrides and isolates; the code points around them are not.
       {"evil\xE2\x80\xAEtxt.exe", "evil\\u202Etxt.exe"},
       {"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD", "\\u202A\\u202B\\u202C\\u202D"},
       {"\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9", "\\u2066\\u2067\\u2068\\u2069"},
