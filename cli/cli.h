@@ -36,6 +36,10 @@ int Run(const std::vector<std::string>& args, Io io);
 bool WantsHelp(const std::vector<std::string>& args);
 void PrintUsage(const Command& command, std::ostream& out);
 
+// True when path opens as a regular file for reading; otherwise says why on io.err, with the
+// system's reason ("orvix-cli: PATH: File not found (No such file or directory)").
+bool CheckReadable(const std::string& path, Io io);
+
 // The commands.
 int RunType(const std::vector<std::string>& args, Io io);
 int RunList(const std::vector<std::string>& args, Io io);

@@ -85,6 +85,7 @@ int RunList(const std::vector<std::string>& args, Io io) {
     cancel = false;
   };
 
+  if (!CheckReadable(archive, io)) return kExitFailure;
   reader.SetArchiveFile(archive);
   if (reader.ArchiveFile().empty()) {
     io.err << "orvix-cli: " << archive << ": " << MessageText(kMsgFileNotFound) << "\n";

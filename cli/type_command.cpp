@@ -1,14 +1,10 @@
-// orvix-cli type: the detected archive type of each file and where its archive data starts.
-#include <cerrno>
-#include <cstring>
+// orvix-cli type: the detected archive type of each file and where its archive starts.
 #include <ostream>
 #include <string_view>
 
 #include "cli/cli.h"
 #include "engine/core/type_detection.h"
 #include "engine/formats/format_list.h"
-#include "engine/core/messages.h"
-#include "platform/file.h"
 
 namespace orvix::cli {
 namespace {
@@ -41,22 +37,15 @@ int RunType(const std::vector<std::string>& args, Io io) {
   const DetectorServices services = DefaultDetectorServices();
   int status = kExitOk;
   for (const std::string& path : files) {
-    // Detection swallows open errors (the file is simply not an archive); a person asking about
-    // a file they cannot read wants to hear why.
-    int error = 0;
-    if (!platform::File::OpenRead(path, &error).IsOpen()) {
-      int code = error == ENOENT ? kMsgFileNotFound : kMsgErrorOpeningFile;
-      io.err << "orvix-cli: " << path << ": " << MessageText(code) << " (" << std::strerror(error) << ")\n";
-      status = kExitFailure;
-    }
+    if (!CheckReadable(path, io)) status = kExitFailure;
     ArchiveLocation loc = DetectArchiveFile(path, services, AllFormats());
     if (porcelain) {
-      io.out << path << '\t' << ArcTypeMemberName(loc.type) << '\t' << loc.offset_start << '\n';
+      io.out << path << '\t' << ArcTypeMemberName(loc.type) << '\t' << loc.archive_start << '\n';
     } else if (InvalidArcTypes.Contains(loc.type)) {
       io.out << path << ": " << Trimmed(GetArcTypeName(loc.type)) << '\n';
     } else {
       io.out << path << ": " << Trimmed(GetArcTypeName(loc.type)) << ", archive starts at offset "
-             << loc.offset_start << '\n';
+             << loc.archive_start << '\n';
     }
   }
   return status;

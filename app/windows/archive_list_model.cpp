@@ -4,23 +4,13 @@
 #include <QIcon>
 #include <QStyle>
 
-#include "engine/core/display_text.h"
+#include "app/windows/qt_text.h"
 
 namespace orvix::windows {
 
 using app::ColumnInfo;
 using app::TArchiveView;
 using app::TColumnId;
-
-namespace {
-
-// Control characters in stored names are shown escaped, never interpreted.
-QString Shown(const std::string& text) {
-  const std::string shown = EscapeControlChars(text);
-  return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
-}
-
-}  // namespace
 
 TArchiveListModel::TArchiveListModel(TArchiveView& view, QObject* parent)
     : QAbstractTableModel(parent), view_(view) {

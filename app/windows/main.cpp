@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 #include "app/app_settings.h"
 #include "app/main_controller.h"
@@ -59,8 +60,10 @@ int main(int argc, char** argv) {
   window.show();
 
   // ORVIX_BENCHMARK_OPEN=1: open the archive, paint the filled list once, print the time, quit.
+  // Nobody is there to answer a box: messages go to stderr, and questions take their safe answer.
   const char* bench = std::getenv("ORVIX_BENCHMARK_OPEN");
   if (bench && *bench == '1') {
+    window.SetUnattended(&std::cerr);
     QElapsedTimer timer;
     timer.start();
     window.Controller().FormShow(request);

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QMainWindow>
 #include <array>
+#include <iosfwd>
 #include <memory>
 #include <vector>
 
@@ -64,6 +65,10 @@ class TfmMain : public QMainWindow, public app::TMainUi {
 
   // Builds the menus, toolbar and columns; runs the controller's start (main_window.cpp).
   void Initialize();
+  // With a stream, no box waits for a person (a benchmark run): every question takes the answer a
+  // closed box gives, input boxes and the password dialog are cancelled, and each message is
+  // written to the stream instead; null shows boxes again (main_window_messages.cpp).
+  void SetUnattended(std::ostream* messages) { unattended_messages_ = messages; }
 
   // ---- TMessageUi (main_window_messages.cpp) ----
   app::TMsgAnswer ShowMessage(app::TMsgKind kind, app::TMsgButtons buttons, const std::string& text) override;
@@ -153,6 +158,7 @@ class TfmMain : public QMainWindow, public app::TMainUi {
   QMenu* column_menu_ = nullptr;
   TfmPleaseWait* please_wait_ = nullptr;
   QString recent_documents_file_;
+  std::ostream* unattended_messages_ = nullptr;
 };
 
 }  // namespace orvix::windows

@@ -4,6 +4,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <ostream>
 
 #include "app/windows/qt_text.h"
 
@@ -24,9 +25,50 @@ QString BoxText(const std::string& text) {
   return s;
 }
 
+// What closing the box (Escape, the title bar's button) answers: the answer that changes nothing.
+TMsgAnswer ClosedBoxAnswer(TMsgButtons buttons) {
+  switch (buttons) {
+    case TMsgButtons::mbOK:
+      return TMsgAnswer::maOK;
+    case TMsgButtons::mbYesNo:
+      return TMsgAnswer::maNo;
+    case TMsgButtons::mbOKCancel:
+    case TMsgButtons::mbYesNoCancel:
+      break;
+  }
+  return TMsgAnswer::maCancel;
+}
+
+// A message as one line of a log: "orvix: " and the box's lines joined by " - " (names from an
+// archive escaped, as the console prints them), with the answer taken for a question in brackets.
+void LogMessage(std::ostream& out, TMsgButtons buttons, const std::string& text, TMsgAnswer answer) {
+  std::string line;
+  bool pending_break = false;
+  for (char c : text) {
+    if (c == '\r' || c == '\n') {
+      pending_break = !line.empty();
+      continue;
+    }
+    if (pending_break) line += " - ";
+    pending_break = false;
+    line += c;
+  }
+  out << "orvix: " << EscapeControlChars(line);
+  if (buttons != TMsgButtons::mbOK) {
+    static constexpr const char* kAnswers[] = {"OK", "Cancel", "Yes", "No"};
+    out << " [" << kAnswers[static_cast<int>(answer)] << "]";
+  }
+  out << std::endl;
+}
+
 }  // namespace
 
 TMsgAnswer TfmMain::ShowMessage(TMsgKind kind, TMsgButtons buttons, const std::string& text) {
+  if (unattended_messages_) {
+    const TMsgAnswer answer = ClosedBoxAnswer(buttons);
+    LogMessage(*unattended_messages_, buttons, text, answer);
+    return answer;
+  }
   QMessageBox box(this);
   box.setWindowTitle(Q(kBaseCaption));
   box.setText(BoxText(text));
@@ -45,27 +87,25 @@ TMsgAnswer TfmMain::ShowMessage(TMsgKind kind, TMsgButtons buttons, const std::s
       break;
   }
   QMessageBox::StandardButtons set;
-  QMessageBox::StandardButton safe = QMessageBox::Cancel;
   switch (buttons) {
     case TMsgButtons::mbOK:
       set = QMessageBox::Ok;
-      safe = QMessageBox::Ok;
       break;
     case TMsgButtons::mbOKCancel:
       set = QMessageBox::Ok | QMessageBox::Cancel;
-      safe = QMessageBox::Cancel;
       break;
     case TMsgButtons::mbYesNo:
       set = QMessageBox::Yes | QMessageBox::No;
-      safe = QMessageBox::No;
       break;
     case TMsgButtons::mbYesNoCancel:
       set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-      safe = QMessageBox::Cancel;
       break;
   }
   box.setStandardButtons(set);
-  box.setEscapeButton(safe);  // closing the box gives the safe answer
+  const TMsgAnswer safe = ClosedBoxAnswer(buttons);
+  box.setEscapeButton(safe == TMsgAnswer::maOK   ? QMessageBox::Ok
+                      : safe == TMsgAnswer::maNo ? QMessageBox::No
+                                                 : QMessageBox::Cancel);
   const int r = box.exec();
   switch (r) {
     case QMessageBox::Ok:
@@ -75,11 +115,15 @@ TMsgAnswer TfmMain::ShowMessage(TMsgKind kind, TMsgButtons buttons, const std::s
     case QMessageBox::No:
       return TMsgAnswer::maNo;
     default:
-      return buttons == TMsgButtons::mbYesNo ? TMsgAnswer::maNo : TMsgAnswer::maCancel;
+      return safe;
   }
 }
 
 bool TfmMain::InputBox(const std::string& caption, const std::string& prompt, std::string& value) {
+  if (unattended_messages_) {
+    LogMessage(*unattended_messages_, TMsgButtons::mbOKCancel, caption + "\r" + prompt, TMsgAnswer::maCancel);
+    return false;
+  }
   bool ok = false;
   const QString text = QInputDialog::getText(this, Q(caption), Q(prompt), QLineEdit::Normal, Q(value), &ok);
   if (ok) value = text.toStdString();
@@ -87,6 +131,11 @@ bool TfmMain::InputBox(const std::string& caption, const std::string& prompt, st
 }
 
 bool TfmMain::AskPassword(const std::string& file_name, std::string& password) {
+  if (unattended_messages_) {
+    LogMessage(*unattended_messages_, TMsgButtons::mbOKCancel, "Password for " + file_name,
+               TMsgAnswer::maCancel);
+    return false;
+  }
   bool ok = false;
   const QString text = QInputDialog::getText(this, tr("Password"), tr("Password for %1:").arg(Q(file_name)),
                                              QLineEdit::Password, {}, &ok);

@@ -35,7 +35,7 @@ void TfmMain::TreeChanged() {
   for (size_t i = 0; i < nodes.size(); ++i) {
     const TTreeNode& n = nodes[i];
     QTreeWidgetItem* item = n.parent < 0 ? new QTreeWidgetItem(tree_) : new QTreeWidgetItem(items[n.parent]);
-    item->setText(0, Q(n.text));
+    item->setText(0, Shown(n.text));
     item->setData(0, Qt::UserRole, static_cast<int>(i));
     item->setIcon(0, QIcon::fromTheme(n.data.IsShowAll ? "view-list-details" : "folder"));
     items[i] = item;

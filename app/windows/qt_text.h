@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/display_text.h"
+
 namespace orvix::windows {
 
 inline QString Q(const std::string& s) {
@@ -12,6 +14,12 @@ inline QString Q(const std::string& s) {
 }
 inline QString Q(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// Text from an archive (entry and folder names) as the window shows it: escaped as the console's
+// listing does, so that a control character or a bidirectional override is seen, not obeyed.
+inline QString Shown(const std::string& s) {
+  return Q(EscapeControlChars(s));
 }
 
 }  // namespace orvix::windows

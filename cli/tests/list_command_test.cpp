@@ -145,6 +145,24 @@ TEST(ListCommand, HumanTableMasksAndErrors) {
   EXPECT_NE(r.out.find("Unknown file type"), std::string::npos) << r.out;
 }
 
+// `l` said "Unknown file type" for a folder and left the system's reason out for a missing
+// file; it now says what `type` says.
+TEST(ListCommand, FolderAndMissingFileSayWhyLikeType) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "folder");
+  const std::pair<const char*, const char*> cases[] = {
+      {"folder", "folder: Error opening file (Is a directory)"},
+      {"missing.zip", "missing.zip: File not found (No such file or directory)"},
+  };
+  for (const auto& [file, reason] : cases) {
+    testing::ShellResult l = RunShell(kCli + " l " + file + " 2>&1", dir.path());
+    testing::ShellResult type = RunShell(kCli + " type " + file + " 2>&1 >/dev/null", dir.path());
+    EXPECT_EQ(l.status, 2) << file;
+    EXPECT_EQ(l.out, type.out) << file;
+    EXPECT_EQ(l.out, std::string("orvix-cli: ") + reason + "\n") << file;
+  }
+}
+
 // A date-time of 0 (written by tools that have no time) or with month 13 is no date: it was once
 // shown as 1980-01-01 00:01 or as a clamped guess. It is now an empty column.
 TEST(ListCommand, UnknownDatesAreEmpty) {
@@ -186,6 +204,51 @@ TEST(ListCommand, UnknownDatesAreEmpty) {
   EXPECT_EQ(name_at["zero.txt"], name_at["dated.txt"]) << r.out;
   EXPECT_EQ(name_at["month13.txt"], name_at["dated.txt"]) << r.out;
   EXPECT_EQ(r.out.find("1980-"), std::string::npos) << r.out;
+}
+
+// A literal backslash-x-0-9 and a real TAB once printed the same, and a right-to-left override
+// made "evil\u202Etxt.exe" look like "evilexe.txt": every such name now has its own line, and
+// undoing the escapes as README.md describes gives the stored name back.
+TEST(ListCommand, PorcelainNamesAreUnambiguous) {
+  constexpr uint16_t kUtf8Flag = 0x800;
+  TempDir dir;
+  const std::vector<std::string> names = {
+      "tab\x09name",    "tab\\x09name",     "back\\slash",     "evil\xE2\x80\xAEtxt.exe",
+      "c1\xC2\x9B[31m", "iso\xE2\x81\xA6x", "caf\xC3\xA9.txt",
+  };
+  testing::ZipBuilder zip;
+  for (const std::string& name : names) zip.AddWith(name, "x", kUtf8Flag, 0);
+  const std::vector<uint8_t> bytes = zip.Build();
+  testing::WriteFile(dir / "names.zip", std::string(bytes.begin(), bytes.end()));
+
+  // Python undoes the escapes and prints each name's bytes as hex, one name per line.
+  testing::WriteFile(dir / "unescape.py", R"PY(
+import re, sys
+def Unescape(e):
+    if e == "\\\\": return b"\\"
+    if e[1] == "x": return bytes([int(e[2:], 16)])
+    return chr(int(e[2:], 16)).encode("utf-8")
+for line in sys.stdin.buffer.read().splitlines():
+    name = line.split(b"\t")[0].decode("latin-1")
+    parts = re.split(r"(\\\\|\\x[0-9A-F]{2}|\\u[0-9A-F]{4})", name)
+    print(b"".join(Unescape(p) if i % 2 else p.encode("latin-1") for i, p in enumerate(parts)).hex())
+)PY");
+  testing::ShellResult r = RunShell(kCli + " l --porcelain names.zip", dir.path());
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("tab\\x09name\t"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("tab\\\\x09name\t"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("evil\\u202Etxt.exe\t"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("c1\\u009B[31m\t"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("\xE2\x80\xAE"), std::string::npos) << r.out;
+
+  r = RunShell(kCli + " l --porcelain names.zip | /usr/bin/python3 unescape.py", dir.path());
+  std::string expected;
+  for (const std::string& name : names) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (unsigned char c : name) expected += {kHex[c >> 4], kHex[c & 15]};
+    expected += '\n';
+  }
+  EXPECT_EQ(r.out, expected);
 }
 
 // Every ZIP of the shared corpus lists without a crash; where Python's zipfile reads one too, both

@@ -4,8 +4,11 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tests/support/shell.h"
+#include "tests/support/zip_builder.h"
 
 namespace orvix {
 namespace {
@@ -82,11 +85,14 @@ TEST(TypeCommand, ArchivesMadeByPeerTools) {
     ASSERT_TRUE(rows.count(file)) << file;
     EXPECT_EQ(rows[file].first, member) << file;
   }
-  // Offsets: a plain archive starts at 0; the self-extractor's directory lies behind the stub.
-  EXPECT_EQ(rows["x.arj"].second, 0);
-  EXPECT_EQ(rows["l2.lzh"].second, 0);
-  EXPECT_GT(rows["sfx.exe"].second, 1000);
-  EXPECT_EQ(rows["notes.txt"].second, -1);
+  // The offset is where the archive starts, for every type: right behind the self-extractor's
+  // stub, at 0 for everything else (once the central directory's position for a ZIP); -1 for
+  // what is no archive.
+  for (const auto& [file, member] : expected) {
+    long long start = std::string_view(file) == "sfx.exe" ? 1000 : 0;
+    if (std::string_view(member) == "atNA") start = -1;
+    EXPECT_EQ(rows[file].second, start) << file;
+  }
 }
 
 TEST(TypeCommand, HumanFormAndUnreadableFiles) {
@@ -113,6 +119,18 @@ TEST(TypeCommand, HumanFormAndUnreadableFiles) {
   r = RunShell(kCli + " type missing.zip 2>&1 >/dev/null", dir.path());
   EXPECT_NE(r.out.find("File not found"), std::string::npos) << r.out;
   EXPECT_EQ(RunShell(kCli + " type --bogus a.zip 2>/dev/null", dir.path()).status, 2);
+}
+
+// For a ZIP the offset was once the central directory's position; it is where the archive
+// starts, here right behind a stub whose size the archive's own offsets do not count.
+TEST(TypeCommand, OffsetIsWhereTheArchiveStarts) {
+  TempDir dir;
+  const std::vector<uint8_t> zip = testing::ZipBuilder().Add("a.txt", "hello").Add("b.txt", "world").Build();
+  testing::WriteFile(dir / "sfx.exe", DosStub(1000) + std::string(zip.begin(), zip.end()));
+  testing::ShellResult r = RunShell(kCli + " type --porcelain sfx.exe", dir.path());
+  EXPECT_EQ(r.out, "sfx.exe\tatZipExe\t1000\n");
+  r = RunShell(kCli + " type sfx.exe", dir.path());
+  EXPECT_EQ(r.out, "sfx.exe: ZIP SFX, archive starts at offset 1000\n");
 }
 
 // The last volume of a split set on a removable disk labelled "PKBACK#" is a spanned archive;
@@ -149,7 +167,7 @@ TEST(TypeCommand, HugeSparseFiles) {
   auto rows = ParsePorcelain(r.out);
   EXPECT_EQ(rows["zeros.bin"].first, "atNA");
   EXPECT_EQ(rows["prefix.bin"].first, "atZip");
-  EXPECT_GT(rows["prefix.bin"].second, 5LL * 1024 * 1024 * 1024);
+  EXPECT_EQ(rows["prefix.bin"].second, 5LL * 1024 * 1024 * 1024);
 }
 
 }  // namespace

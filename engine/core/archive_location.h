@@ -23,6 +23,10 @@ class TFormatFacts {
 struct ArchiveLocation {
   TArcType type = atNA;
   int64_t offset_start = -1;  // where the directory walk begins; -1 while nothing was found
+  // Where the archive's first byte is: its first header, or a marker before it. The same as
+  // offset_start except where the walk starts elsewhere (a ZIP's central directory); -1 when
+  // no archive was found.
+  int64_t archive_start = -1;
   int64_t archive_size = 0;
   uint32_t archive_dos_date = 0;  // the file's creation time, DOS form; 0 when unknown
   THeaderTypeState header_state;

@@ -29,10 +29,11 @@ struct TDetectContext {
   int64_t Size() const { return location.archive_size; }
   // Up to size bytes at pos; shorter near the end of the file, empty outside it.
   std::vector<uint8_t> Probe(int64_t pos, std::size_t size = 32) const;
-  // Records a hit.
-  void Found(TArcType type, int64_t offset_start) const {
+  // Records a hit; archive_start -1: the archive starts where the walk does.
+  void Found(TArcType type, int64_t offset_start, int64_t archive_start = -1) const {
     location.type = type;
     location.offset_start = offset_start;
+    location.archive_start = archive_start;
   }
 };
 
@@ -109,6 +110,7 @@ struct TScanView {
 struct TScanHit {
   TArcType type = atNA;
   int64_t offset = -1;
+  int64_t archive_start = -1;  // as in TDetectContext::Found
 };
 
 struct TScanMatcher {

@@ -154,7 +154,7 @@ void DetectExecutable(TDetectContext& ctx, const TFormatTable& formats) {
   if (ProbeImageEnd(ctx, formats)) return;
   if (RunContentProbes(ctx, formats, true)) return;
   TScanHit hit = SignatureScan(ctx, formats, kExeScanStart);
-  ctx.Found(hit.type, hit.offset);
+  ctx.Found(hit.type, hit.offset, hit.archive_start);
 }
 
 void DetectPlain(TDetectContext& ctx, const TFormatTable& formats) {
@@ -186,7 +186,7 @@ void DetectPlain(TDetectContext& ctx, const TFormatTable& formats) {
 
   if (RunContentProbes(ctx, formats, false)) return;
   TScanHit hit = SignatureScan(ctx, formats, 0);
-  ctx.Found(hit.type, hit.offset);
+  ctx.Found(hit.type, hit.offset, hit.archive_start);
 }
 
 }  // namespace
@@ -213,8 +213,12 @@ ArchiveLocation DetectArchive(const RandomAccessSource& source, const std::strin
     DetectPlain(ctx, formats);
   }
 
-  if (InvalidArcTypes.Contains(loc.type)) return loc;
+  if (InvalidArcTypes.Contains(loc.type)) {
+    loc.archive_start = -1;
+    return loc;
+  }
   if (loc.offset_start < 0) loc.offset_start = 0;
+  if (loc.archive_start < 0) loc.archive_start = loc.offset_start;
   if (const TFormatRow* family = formats.Family(loc.type); family && family->detection && family->detection->finish)
     loc.type = family->detection->finish(loc.type, path);
   return loc;

@@ -168,6 +168,7 @@ ZipLocation FindEndOfCentral(const RandomAccessSource& src, const ScrambleKeys& 
       // An archive without entries: its (empty) directory ends at the end record.
       out.state.Add(htCentral);
       out.result = end.directory_end;
+      out.archive_start = end.directory_end;
       return out;
     }
     out.state.Add(htCentral);
@@ -191,6 +192,16 @@ ZipLocation FindEndOfCentral(const RandomAccessSource& src, const ScrambleKeys& 
     }
     std::array<uint8_t, kLocalHeaderSize> lh{};
     int64_t local_pos = static_cast<int64_t>(std::min<uint64_t>(local, INT64_MAX / 2)) + out.sfx_prefix_size;
+    // The first entry on another volume (a split set's last volume): this volume is archive data
+    // from its first byte. An offset outside the file up to the directory is no start: the
+    // directory is the first byte known to be the archive's then. (Disk 0xFFFF: the number is in
+    // the ZIP64 field.)
+    const uint16_t first_disk = dir.first->disk_start;
+    if (first_disk != 0xFFFF && first_disk != end.this_disk) {
+      out.archive_start = std::max<int64_t>(out.sfx_prefix_size, 0);
+    } else {
+      out.archive_start = std::clamp<int64_t>(local_pos, 0, dir.position);
+    }
     if (local_pos >= 0 && src.ReadAt(local_pos, lh.data(), lh.size()) == static_cast<int64_t>(lh.size()) &&
         IsLocalSig(Le32(lh.data()))) {
       bool readable = !IsScrambledSig(Le32(lh.data())) || keys;
@@ -215,6 +226,7 @@ ZipLocation FindEndOfCentral(const RandomAccessSource& src, const ScrambleKeys& 
   int64_t local = ScanForLocalHeader(src, 0, kLocalScanBlock * kLocalScanBlocks);
   if (local >= 0) {
     out.result = local;
+    out.archive_start = local;
     out.state = THeaderTypeState(htLocal);
   } else {
     out.result = -1;

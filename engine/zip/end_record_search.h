@@ -30,6 +30,10 @@ struct ZipLocation {
   // The position the walk starts from: the central directory, or (without one) the first local
   // header; 0 when nothing was found, -1 when the fall-back scan found no local header either.
   int64_t result = 0;
+  // Where the archive's first record is: the first local header (where the directory puts it,
+  // behind any prefix), the ZIP64 or plain end record of an archive without entries, this
+  // volume's first byte when the first entry starts on another volume; -1 when nothing was found.
+  int64_t archive_start = -1;
   THeaderTypeState state;
   int64_t sfx_prefix_size = 0;  // bytes before the ZIP data its offsets do not count
   std::optional<EndRecord> end_record;

@@ -44,8 +44,11 @@ TSignature OtherRecordSignature(ProbeBytes b, bool in_executable) {
   return {};
 }
 
+// A record at the start of a plain file: the archive starts there, whatever the end record says
+// about where its walk starts.
 TResolution ResolveAtStart(TDetectContext& ctx, const TSignature& sig) {
   ArchiveLocation& loc = ctx.location;
+  loc.archive_start = ctx.first;
   if (sig.variant == kLocalOrEnd) {
     ZipLocation z = FindEndOfCentral(ctx.source);
     KeepZipLocation(loc, z);
@@ -68,10 +71,11 @@ TResolution ResolveAtStart(TDetectContext& ctx, const TSignature& sig) {
   return TResolution::kDone;
 }
 
-// A ZIP behind a stub whose resources name its offset: the end record says where the directory
-// is, when one is found.
+// A ZIP behind a stub whose resources name its offset: the archive starts there, and the end
+// record says where the directory is, when one is found.
 void ResolveInExecutable(TDetectContext& ctx, const TSignature& sig) {
   if (sig.type != atZipExe) return;
+  ctx.location.archive_start = ctx.location.offset_start;
   ZipLocation z = FindEndOfCentral(ctx.source);
   KeepZipLocation(ctx.location, z);
   if (!z.state.Empty()) ctx.location.offset_start = z.result;
@@ -94,12 +98,12 @@ bool EndRecordProbe(TDetectContext& ctx, bool in_executable) {
   ZipLocation z = FindEndOfCentral(ctx.source);
   if (!in_executable && z.end_record && z.end_record->this_disk != 0) {
     KeepZipLocation(ctx.location, z);
-    ctx.Found(SpannedDiskType(ctx.path, ctx.services), z.result);
+    ctx.Found(SpannedDiskType(ctx.path, ctx.services), z.result, z.archive_start);
     return true;
   }
   if (z.result <= 0) return false;
   KeepZipLocation(ctx.location, z);
-  ctx.Found(in_executable ? atZipExe : atZip, z.result);
+  ctx.Found(in_executable ? atZipExe : atZip, z.result, z.archive_start);
   return true;
 }
 
@@ -107,7 +111,8 @@ bool ScanLocalHeader(const TScanView& v, TScanHit& hit) {
   if (!BytesAt(v.block, v.index, "PK\x03\x04") || BytesAt(v.block, v.index + 4, "\x74\x0B\x3D\x00")) return false;
   ZipLocation z = FindEndOfCentral(v.ctx.source);
   KeepZipLocation(v.ctx.location, z);
-  hit = {v.scan_start == 0 ? atZip : atZipExe, z.result > 0 ? z.result : v.position};
+  hit = {v.scan_start == 0 ? atZip : atZipExe, z.result > 0 ? z.result : v.position,
+         z.result > 0 ? z.archive_start : v.position};
   return true;
 }
 

@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "app/windows/last_output_dialog.h"
 #include "app/windows/main_window.h"
@@ -24,6 +25,7 @@
 #include "app/windows/tests/window_fixture.h"
 #include "engine/core/messages.h"
 #include "tests/support/shell.h"
+#include "tests/support/zip_builder.h"
 
 namespace orvix::windows {
 
@@ -205,6 +207,23 @@ TEST_F(MainWindowTest, DamagedFileShowsTheMessageAndTheWindowStaysUsable) {
 
   window_->Controller().OpenChosenFile(zip);  // and it still opens the next archive
   EXPECT_EQ(Model()->rowCount(), 4);
+}
+
+// A right-to-left override made "evil<U+202E>txt.exe" look like "evilexe.txt" in the list, and the
+// folder tree showed folder names as stored: both now show such characters escaped.
+TEST_F(MainWindowTest, NamesWithBidiOverridesAreShownEscaped) {
+  const std::vector<uint8_t> zip = orvix::testing::ZipBuilder()
+                                       .Add("evil\xE2\x80\xAEtxt.exe", "x")
+                                       .Add("dir\xE2\x81\xA6\xC2\x9B/inner.txt", "y")
+                                       .Build();
+  const std::string path = tmp_ / "bidi.zip";
+  orvix::testing::WriteFile(path, std::string(zip.begin(), zip.end()));
+  window_->Controller().OpenChosenFile(path);
+  EXPECT_EQ(Names(), (QStringList{"evil\\u202Etxt.exe", "inner.txt"}));
+  EXPECT_EQ(Cell(1, Section("Folder")), "dir\\u2066\\u009B/");
+  QTreeWidgetItem* root = window_->Tree()->topLevelItem(0)->child(0);
+  ASSERT_EQ(root->childCount(), 1);
+  EXPECT_EQ(root->child(0)->text(0), "dir\\u2066\\u009B");
 }
 
 TEST_F(MainWindowTest, ProgressCancelAndLastOutput) {

@@ -138,6 +138,7 @@ TEST(ArcTypeDetector, LhaBehindA128ByteHeader) {
   Detected d = Detect(bytes);
   EXPECT_EQ(d.type(), atLha);
   EXPECT_EQ(d.loc.offset_start, 128);
+  EXPECT_EQ(d.loc.archive_start, 128);  // other families start where their walk does
 }
 
 TEST(ArcTypeDetector, SplitVolumesFollowTheDrive) {
@@ -197,6 +198,41 @@ TEST(ArcTypeDetector, ZipBehindAnExecutable) {
   EXPECT_EQ(d.loc.offset_start, 20000 + 30 + 10 + 4);
 }
 
+// The archive's start was once only known as where the walk begins, which for a ZIP is its
+// central directory, and `type` printed that as where the archive starts.
+TEST(ArcTypeDetector, ZipArchiveStartIsItsFirstRecordNotItsDirectory) {
+  const std::vector<uint8_t> zip = ZipBuilder().Add("a.txt", "hello").Add("b.txt", "world").Build();
+  const int64_t directory = 2 * 30 + 5 + 5 + 5 + 5;
+  const std::vector<uint8_t> text = Bytes("a mail header line\n");  // 19 bytes, no signature
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    TArcType type;
+    int64_t archive_start;
+    int64_t offset_start;
+  };
+  const Case cases[] = {
+      {"plain", zip, atZip, 0, directory},
+      {"behind leading zeros", Concat(Filled(37, 0), zip), atZip, 37, 37 + directory},
+      {"appended to text", Concat(text, zip), atZip, 19, 19 + directory},
+      {"behind an executable", Concat(Executable(20000), zip), atZipExe, 20000, 20000 + directory},
+      {"behind a known stub", Concat(Executable(7612), zip), atZipExe, 7612, 7612},
+      {"without a directory", ZipBuilder().Add("a.txt", "x").WithoutDirectory().Build(), atZip, 0, 0},
+      {"empty", ZipBuilder().Build(), atZip, 0, 0},
+      {"empty, appended to text", Concat(text, ZipBuilder().Build()), atZip, 19, 19},
+      {"not an archive", Concat(text, text), atNA, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Detected d = Detect(c.bytes);
+    EXPECT_EQ(d.type(), c.type) << ArcTypeMemberName(d.type());
+    EXPECT_EQ(d.loc.archive_start, c.archive_start);
+    if (c.type != atNA) {
+      EXPECT_EQ(d.loc.offset_start, c.offset_start);
+    }
+  }
+}
+
 TEST(ArcTypeDetector, ExecutableScannedFrom17000) {
   std::vector<uint8_t> exe = Executable(30000);
   auto lha = Bytes("\x20\x5B-lh5-");
@@ -238,6 +274,7 @@ TEST(ArcTypeDetector, ResourceProbeUsesNumericStrings) {
   ArchiveLocation loc = DetectArchive(src, "x.exe", services, AllFormats());
   EXPECT_EQ(loc.type, atRarExe);
   EXPECT_EQ(loc.offset_start, 9876);
+  EXPECT_EQ(loc.archive_start, 9876);
 }
 
 }  // namespace
