@@ -90,17 +90,11 @@ void AppendKey(std::string& out, RegTransaction& t, RegHive hive, const KeyPath&
 // ---------------------------------------------------------------------------------------------
 // Parsing
 
-struct KeyBlock {
-  RegHive hive;
-  KeyPath path;
-  std::vector<RegValue> values;
-};
-
 class Parser {
  public:
   explicit Parser(std::string_view text) : text_(text) {}
 
-  RegImportResult Parse(std::vector<KeyBlock>& blocks) {
+  RegImportResult Parse(std::vector<RegKeyBlock>& blocks) {
     std::string_view line;
     if (text_.substr(0, 3) == "\xef\xbb\xbf") text_.remove_prefix(3);
     if (!NextLine(line) || line != kHeader) return Fail("the text does not start with REGEDIT4");
@@ -114,7 +108,7 @@ class Parser {
         if (!hive) return Fail("unknown hive in the key line");
         auto path = platform::ParseKeyPath(slash == std::string_view::npos ? "" : full.substr(slash + 1));
         if (!path) return Fail("invalid key name");
-        blocks.push_back(KeyBlock{*hive, std::move(*path), {}});
+        blocks.push_back(RegKeyBlock{*hive, std::move(*path), {}});
         continue;
       }
       if (blocks.empty()) return Fail("a value before the first key line");
@@ -261,12 +255,16 @@ std::optional<std::string> ExportRegText(platform::Registry& registry, RegHive h
   return text;
 }
 
+RegImportResult ParseRegText(std::string_view text, std::vector<RegKeyBlock>& blocks) {
+  return Parser(text).Parse(blocks);
+}
+
 RegImportResult ImportRegText(platform::Registry& registry, std::string_view text) {
-  std::vector<KeyBlock> blocks;
-  RegImportResult result = Parser(text).Parse(blocks);
+  std::vector<RegKeyBlock> blocks;
+  RegImportResult result = ParseRegText(text, blocks);
   if (!result.ok) return result;
   const auto named = [&](RegHive hive) {
-    for (const KeyBlock& block : blocks)
+    for (const RegKeyBlock& block : blocks)
       if (block.hive == hive) return true;
     return false;
   };
@@ -281,7 +279,7 @@ RegImportResult ImportRegText(platform::Registry& registry, std::string_view tex
   for (RegHive hive : kHives) {
     if (!named(hive)) continue;
     const bool written = registry.Write(hive, [&](RegTransaction& t) {
-      for (const KeyBlock& block : blocks) {
+      for (const RegKeyBlock& block : blocks) {
         if (block.hive != hive) continue;
         if (!t.CreateKey(block.path)) return false;
         for (const RegValue& value : block.values)

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/registry.h"
 
@@ -32,6 +33,16 @@ struct RegImportResult {
   int line = 0;       // of the first error, 1-based; 0 when the error is not about a line
   std::string error;  // what was wrong
 };
+
+// One key line of the text and the values below it.
+struct RegKeyBlock {
+  platform::RegHive hive;
+  platform::KeyPath path;
+  std::vector<platform::RegValue> values;
+};
+
+// Checks the whole text and reads it into blocks, writing nothing (ImportRegText's first step).
+RegImportResult ParseRegText(std::string_view text, std::vector<RegKeyBlock>& blocks);
 
 // Reads text back. The whole text is checked before anything is written, and each hive it
 // names is written in one transaction: a bad line changes nothing.
