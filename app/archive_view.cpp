@@ -8,6 +8,7 @@
 
 #include "app/match_mask_set.h"
 #include "engine/core/conversions.h"
+#include "engine/core/entry_info.h"
 #include "engine/core/mask.h"
 
 namespace orvix::app {
@@ -438,8 +439,8 @@ TTotals TArchiveView::Totals(int mode, int64_t archive_size) {
     for (const Row& r : rows_) {
       if (mode == 1 && !r.selected) continue;
       ++t.count;
-      t.packed += cab ? 0 : r.packed;
-      t.unpacked += r.unpacked;
+      if (!cab) t.packed = AddToTotal(t.packed, r.packed);
+      t.unpacked = AddToTotal(t.unpacked, r.unpacked);
     }
     if (mode == 2) {
       t.count = RowCount();

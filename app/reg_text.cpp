@@ -85,17 +85,11 @@ void AppendKey(std::string& out, RegHive hive, std::string_view path, const std:
 // ---------------------------------------------------------------------------------------------
 // Parsing
 
-struct KeyBlock {
-  RegHive hive;
-  KeyPath path;
-  std::vector<RegValue> values;
-};
-
 class Parser {
  public:
   explicit Parser(std::string_view text) : text_(text) {}
 
-  RegImportResult Parse(std::vector<KeyBlock>& blocks) {
+  RegImportResult Parse(std::vector<RegKeyBlock>& blocks) {
     std::string_view line;
     if (text_.substr(0, 3) == "\xef\xbb\xbf") text_.remove_prefix(3);
     if (!NextLine(line) || line != kHeader) return Fail("the text does not start with REGEDIT4");
@@ -109,7 +103,7 @@ class Parser {
         if (!hive) return Fail("unknown hive in the key line");
         auto path = platform::ParseKeyPath(slash == std::string_view::npos ? "" : full.substr(slash + 1));
         if (!path) return Fail("invalid key name");
-        blocks.push_back(KeyBlock{*hive, std::move(*path), {}});
+        blocks.push_back(RegKeyBlock{*hive, std::move(*path), {}});
         continue;
       }
       if (blocks.empty()) return Fail("a value before the first key line");
@@ -260,14 +254,18 @@ std::optional<std::string> ExportRegText(platform::Registry& registry, RegHive h
   return text;
 }
 
+RegImportResult ParseRegText(std::string_view text, std::vector<RegKeyBlock>& blocks) {
+  return Parser(text).Parse(blocks);
+}
+
 RegImportResult ImportRegText(platform::Registry& registry, std::string_view text) {
-  std::vector<KeyBlock> blocks;
-  RegImportResult result = Parser(text).Parse(blocks);
+  std::vector<RegKeyBlock> blocks;
+  RegImportResult result = ParseRegText(text, blocks);
   if (!result.ok) return result;
   std::vector<RegHive> hives;
-  for (const KeyBlock& block : blocks) hives.push_back(block.hive);
+  for (const RegKeyBlock& block : blocks) hives.push_back(block.hive);
   const platform::RegWriteResult written = registry.WriteHives(hives, [&](RegHive hive, RegTransaction& t) {
-    for (const KeyBlock& block : blocks) {
+    for (const RegKeyBlock& block : blocks) {
       if (block.hive != hive) continue;
       if (!t.CreateKey(block.path)) return false;
       for (const RegValue& value : block.values)

@@ -37,6 +37,16 @@ struct RegImportResult {
   std::vector<platform::RegHive> written;
 };
 
+// One key line of the text and the values below it.
+struct RegKeyBlock {
+  platform::RegHive hive;
+  platform::KeyPath path;
+  std::vector<platform::RegValue> values;
+};
+
+// Checks the whole text and reads it into blocks, writing nothing (ImportRegText's first step).
+RegImportResult ParseRegText(std::string_view text, std::vector<RegKeyBlock>& blocks);
+
 // Reads text back. The whole text is checked before anything is written, and the hives it
 // names are written together (see Registry::WriteHives): a bad line, or a hive that is
 // read-only or locked by another program, changes nothing.

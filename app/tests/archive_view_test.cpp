@@ -45,5 +45,26 @@ TEST(ArchiveView, UnknownDatesShowEmptySortFirstAndMatchNoRange) {
   EXPECT_EQ(view.FindFile(0, every_day), 0);
 }
 
+// The window's sums of rows (the selection, or all rows) stop at the largest value as the
+// reader's totals do: three entries of 2^62 bytes, the most an entry may claim, overflowed them.
+TEST(ArchiveView, ListingTotalsOverflowRowSumsSaturate) {
+  TArchiveView view;
+  view.SetArchiveType(atZip);
+  for (const char* name : {"a", "b", "c"}) {
+    TEntryInfo e;
+    e.name = name;
+    e.unpacked_size = e.packed_size = kLargestEntrySize;
+    view.AddEntry(e, 0);
+  }
+  view.EndUpdate();
+  view.SelectAll(true);
+  for (int mode : {1, 2}) {
+    const TTotals t = view.Totals(mode, 0);
+    EXPECT_EQ(t.count, 3) << mode;
+    EXPECT_EQ(t.unpacked, INT64_MAX) << mode;
+    EXPECT_EQ(t.packed, INT64_MAX) << mode;
+  }
+}
+
 }  // namespace
 }  // namespace orvix::app

@@ -1,6 +1,7 @@
 // orvix-cli l against archives made by real tools, with Python's zipfile as the oracle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -325,6 +326,51 @@ for path in sys.argv[1:]:
     ++compared;
   }
   EXPECT_GT(compared, 50);
+}
+
+std::string TextOf(const std::string& path) {
+  const std::vector<uint8_t> bytes = testing::ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Sizes near 2^63 in a ZIP64 directory: totals stop at the largest value (exit 0, no abort under
+// UBSan); sizes no real entry has mark a damaged directory, a warning (exit 1) naming the entry.
+TEST(ListCommand, ListingTotalsOverflowExitStatus) {
+  TempDir dir;
+  constexpr uint64_t kLargestSize = uint64_t{1} << 62;
+  testing::ZipBuilder big;
+  for (const char* name : {"a", "b", "c"}) big.AddZip64(name, "x", kLargestSize, 1);
+  const std::vector<uint8_t> big_zip = big.Build();
+  testing::WriteFile(dir / "big.zip", std::string(big_zip.begin(), big_zip.end()));
+  testing::ShellResult r = RunShell(kCli + " l big.zip", dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find(" 9223372036854775807            3 "), std::string::npos) << r.out;
+
+  const std::vector<uint8_t> bad_zip =
+      testing::ZipBuilder().Add("good.txt", "fine").AddZip64("bad.bin", "x", UINT64_MAX, UINT64_MAX).Build();
+  testing::WriteFile(dir / "bad.zip", std::string(bad_zip.begin(), bad_zip.end()));
+  r = RunShell(kCli + " l --porcelain bad.zip 2>err.txt", dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.find("bad.bin"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("good.txt\t4\t4\t"), std::string::npos) << r.out;
+  EXPECT_EQ(TextOf(dir / "err.txt"), "orvix-cli: bad.zip: Bad file header (bad.bin)\n");
+}
+
+// A damaged first local header under a sound directory: one warning line with the number of
+// entries, not one line per entry.
+TEST(ListCommand, RepeatedBadFileHeaderIsOneLine) {
+  TempDir dir;
+  testing::ZipBuilder zip;
+  for (int i = 0; i < 3000; ++i) zip.Add("f" + std::to_string(i), "");
+  std::vector<uint8_t> bytes = zip.Build();
+  bytes[2] = 9;  // the first local header's signature is gone
+  testing::WriteFile(dir / "many.zip", std::string(bytes.begin(), bytes.end()));
+  testing::ShellResult r = RunShell(kCli + " l --porcelain many.zip 2>err.txt", dir.path());
+  EXPECT_EQ(r.status, 1);
+  const std::string err = TextOf(dir / "err.txt");
+  ASSERT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+  EXPECT_EQ(err, "orvix-cli: many.zip: Bad file header (3000 entries)\n");
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3000);
 }
 
 }  // namespace

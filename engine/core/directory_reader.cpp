@@ -163,8 +163,8 @@ void TZezAV::ReportEntry(int64_t offset) {
   if (Cancel()) return;
   ++entry_count_;
   if (!entry_.is_directory) {
-    total_unpacked_ += entry_.unpacked_size;
-    total_packed_ += entry_.packed_size;
+    total_unpacked_ = AddToTotal(total_unpacked_, entry_.unpacked_size);
+    total_packed_ = AddToTotal(total_packed_, entry_.packed_size);
   }
   if (mode_ == Mode::kNameList) {
     if (names_) names_->push_back(entry_.name);

@@ -8,6 +8,17 @@
 
 namespace orvix {
 
+// No real entry is larger: a directory that claims more is damaged. (2^62 bytes is far beyond
+// any file system, and a few such sizes still add up without overflow.)
+inline constexpr int64_t kLargestEntrySize = int64_t{1} << 62;
+
+// Adds a size to a total of sizes; the total stops at the largest value instead of wrapping.
+inline int64_t AddToTotal(int64_t total, int64_t size) {
+  int64_t sum;
+  if (!__builtin_add_overflow(total, size, &sum)) return sum;
+  return size > 0 ? INT64_MAX : INT64_MIN;
+}
+
 // What the reader knows about the entry in hand; valid inside OnRead and OnReadFile.
 struct TEntryInfo {
   std::string name;         // internal form: UTF-8, "/" separators; a directory keeps its trailing "/"

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "engine/core/conversions.h"
 #include "engine/core/directory_reader.h"
+#include "engine/core/entry_info.h"
 #include "engine/core/file_source.h"
 #include "engine/core/list_run.h"
 #include "engine/core/messages.h"
@@ -68,6 +70,34 @@ ZipLocation WhereDetected(TListRun& run, const RandomAccessSource& source) {
   if (const ZipFacts* facts = run.Location().FactsAs<ZipFacts>()) return facts->where;
   return FindEndOfCentral(source);
 }
+
+// Sizes no real entry has: more than kLargestEntrySize bytes, or (in an archive of one file)
+// packed data that, starting at the entry's local header, runs past the end of the file.
+bool ImpossibleSizes(const ZipEntryRecord& r, int64_t file_size, bool multi_volume) {
+  constexpr auto kLargest = static_cast<uint64_t>(kLargestEntrySize);
+  if (r.uncompressed_size > kLargest || r.compressed_size > kLargest) return true;
+  if (multi_volume || r.local_header_position < 0 || r.local_header_position > file_size) return false;
+  return r.compressed_size > static_cast<uint64_t>(file_size - r.local_header_position);
+}
+
+// A warning that may hold for many entries, reported once when the walk is over: with the
+// entry's name when it is alone, else with how many there were.
+class EntryWarning {
+ public:
+  explicit EntryWarning(int code) : code_(code) {}
+  void Add(const std::string& entry) {
+    if (count_++ == 0) first_ = entry;
+  }
+  void Report(TListRun& run) const {
+    if (count_ == 0) return;
+    run.Error(run.ArchiveFile(), count_ == 1 ? first_ : std::to_string(count_) + " entries", code_);
+  }
+
+ private:
+  int code_;
+  int64_t count_ = 0;
+  std::string first_;
+};
 
 // Packed size as the lists show it: without what encryption adds in front of and behind the data.
 int64_t PackedSizeShown(const ZipEntryRecord& r) {
@@ -132,6 +162,12 @@ void ListZip(TListRun& run) {
   const bool local_verified = where.state.Contains(htLocal);
   const TSelectionRule rule = central ? TSelectionRule::kFull : TSelectionRule::kSimple;
 
+  // The directory was found but not the first local header it names: every entry is suspect.
+  EntryWarning unverified(kMsgBadFileHeader);
+  // A directory (or a local header) whose sizes cannot be real is damaged; its entry is not listed.
+  EntryWarning impossible(kMsgBadFileHeader);
+  const int64_t file_size = source->Size();
+
   ZipDirectoryWalker walker(*source, start, central, where.sfx_prefix_size, end_kind);
   ZipEntryRecord r;
   while (!run.Cancelled() && walker.Next(r)) {
@@ -139,7 +175,11 @@ void ListZip(TListRun& run) {
     e.name = EntryNameOf(r, run.TranslateOemChar());
     e.is_directory = IsDirectory(r, e.name);
     run.HeaderRead(e.name);
-    if (central && !local_verified && !multi_volume) run.Error(run.ArchiveFile(), e.name, kMsgBadFileHeader);
+    if (central && !local_verified && !multi_volume) unverified.Add(e.name);
+    if (ImpossibleSizes(r, file_size, multi_volume)) {
+      impossible.Add(e.name);
+      continue;
+    }
 
     if (!run.Selected(e.name, rule) || (central && e.is_directory && !run.ShowEmptyDirs())) continue;
 
@@ -171,6 +211,8 @@ void ListZip(TListRun& run) {
     run.SetOffsetStart(r.header_position);
     run.ReportEntry(r.local_header_position);
   }
+  unverified.Report(run);
+  impossible.Report(run);
 
   switch (walker.End()) {
     case WalkEnd::kBadFirstHeader:

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ class ZipBuilder {
     uint32_t external_attributes = 0;
     uint16_t method = 0;
     uint32_t dos_date_time = kDefaultDosDateTime;
+    // Sizes the headers claim through a ZIP64 extra field instead of the data's real size.
+    std::optional<uint64_t> zip64_uncompressed, zip64_compressed;
   };
 
   static constexpr uint32_t kDefaultDosDateTime = 0x5A210000;  // 2025-01-01 00:00:00
@@ -39,6 +42,15 @@ class ZipBuilder {
   ZipBuilder& AddDated(std::string name, std::string data, uint32_t dos_date_time) {
     Entry e{std::move(name), std::move(data)};
     e.dos_date_time = dos_date_time;
+    entries_.push_back(std::move(e));
+    return *this;
+  }
+  // Adds an entry whose headers (local and central) claim the given sizes through a ZIP64
+  // extra field; the data is stored as given, whatever the claim.
+  ZipBuilder& AddZip64(std::string name, std::string data, uint64_t uncompressed, uint64_t compressed) {
+    Entry e{std::move(name), std::move(data)};
+    e.zip64_uncompressed = uncompressed;
+    e.zip64_compressed = compressed;
     entries_.push_back(std::move(e));
     return *this;
   }
@@ -70,11 +82,14 @@ class ZipBuilder {
       PutLe16(h + 10, static_cast<uint16_t>(e.dos_date_time));
       PutLe16(h + 12, static_cast<uint16_t>(e.dos_date_time >> 16));
       PutLe32(h + 14, e.crc);
-      PutLe32(h + 18, static_cast<uint32_t>(e.data.size()));
-      PutLe32(h + 22, static_cast<uint32_t>(e.data.size()));
+      PutLe32(h + 18, CompressedSize32(e));
+      PutLe32(h + 22, UncompressedSize32(e));
       PutLe16(h + 26, static_cast<uint16_t>(e.name.size()));
+      const std::vector<uint8_t> extra = ExtraField(e);
+      PutLe16(h + 28, static_cast<uint16_t>(extra.size()));
       Append(out, h, sizeof h);
       out.insert(out.end(), e.name.begin(), e.name.end());
+      out.insert(out.end(), extra.begin(), extra.end());
       out.insert(out.end(), e.data.begin(), e.data.end());
     }
     const uint32_t directory_offset = static_cast<uint32_t>(out.size());
@@ -90,13 +105,16 @@ class ZipBuilder {
         PutLe16(h + 12, static_cast<uint16_t>(e.dos_date_time));
         PutLe16(h + 14, static_cast<uint16_t>(e.dos_date_time >> 16));
         PutLe32(h + 16, e.crc);
-        PutLe32(h + 20, static_cast<uint32_t>(e.data.size()));
-        PutLe32(h + 24, static_cast<uint32_t>(e.data.size()));
+        PutLe32(h + 20, CompressedSize32(e));
+        PutLe32(h + 24, UncompressedSize32(e));
         PutLe16(h + 28, static_cast<uint16_t>(e.name.size()));
+        const std::vector<uint8_t> extra = ExtraField(e);
+        PutLe16(h + 30, static_cast<uint16_t>(extra.size()));
         PutLe32(h + 38, e.external_attributes);
         PutLe32(h + 42, offsets[i]);
         Append(out, h, sizeof h);
         out.insert(out.end(), e.name.begin(), e.name.end());
+        out.insert(out.end(), extra.begin(), extra.end());
       }
     }
     const uint32_t directory_size = static_cast<uint32_t>(out.size()) - directory_offset;
@@ -117,6 +135,29 @@ class ZipBuilder {
   }
 
  private:
+  static uint32_t CompressedSize32(const Entry& e) {
+    return e.zip64_compressed ? 0xFFFFFFFFu : static_cast<uint32_t>(e.data.size());
+  }
+  static uint32_t UncompressedSize32(const Entry& e) {
+    return e.zip64_uncompressed ? 0xFFFFFFFFu : static_cast<uint32_t>(e.data.size());
+  }
+  // The ZIP64 block (id 1): the uncompressed, then the compressed size, each only when claimed.
+  static std::vector<uint8_t> ExtraField(const Entry& e) {
+    std::vector<uint8_t> extra;
+    for (const std::optional<uint64_t>& size : {e.zip64_uncompressed, e.zip64_compressed}) {
+      if (!size) continue;
+      uint8_t v[8];
+      PutLe64(v, *size);
+      Append(extra, v, sizeof v);
+    }
+    if (extra.empty()) return extra;
+    uint8_t head[4];
+    PutLe16(head, 0x0001);
+    PutLe16(head + 2, static_cast<uint16_t>(extra.size()));
+    extra.insert(extra.begin(), head, head + 4);
+    return extra;
+  }
+
   static void Append(std::vector<uint8_t>& out, const uint8_t* p, std::size_t n) {
     out.insert(out.end(), p, p + n);
   }

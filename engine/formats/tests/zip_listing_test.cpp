@@ -20,6 +20,7 @@ struct Listing {
   std::vector<TEntryInfo> entries;
   std::vector<int> filenums;
   std::vector<int> errors;
+  std::vector<std::string> error_details;  // the extended text of each error
   int64_t total_unpacked = -1, total_packed = -1;
   int total_files = -1;
   bool corrupt_asked = false;
@@ -43,8 +44,10 @@ Listing List(const std::string& path, bool show_dirs = false, std::vector<std::s
     l.total_packed = packed;
     l.total_files = files;
   };
-  reader.OnError = [&](TComponent&, const std::string&, const std::string&, const std::string&, int code) {
+  reader.OnError = [&](TComponent&, const std::string&, const std::string& extended, const std::string&,
+                       int code) {
     l.errors.push_back(code);
+    l.error_details.push_back(extended);
   };
   if (cancel_on_corrupt) {
     reader.OnCorruptZipHeader = [&](TComponent&, THeaderTypeState, bool& cancel) {
@@ -282,6 +285,80 @@ TEST(ZipListing, NamesMethodsOfOtherToolsAndAesEntries) {
     if (c.packed >= 0) {
       EXPECT_EQ(l.entries[0].packed_size, c.packed) << c.file;
     }
+  }
+}
+
+std::vector<std::string> NamesOf(const Listing& l) {
+  std::vector<std::string> names;
+  for (const TEntryInfo& e : l.entries) names.push_back(e.name);
+  return names;
+}
+
+// Sizes near 2^63 in a ZIP64 directory overflowed the signed totals: the listing aborted under
+// UBSan and printed a wrapped total otherwise. Totals now stop at the largest value.
+TEST(ZipListing, ListingTotalsOverflowSaturates) {
+  TempDir dir;
+  constexpr uint64_t kLargestSize = uint64_t{1} << 62;  // the largest size an entry may claim
+  ZipBuilder zip;
+  for (const char* name : {"a", "b", "c"}) zip.AddZip64(name, "x", kLargestSize, 1);
+  WriteBytes(dir / "big.zip", zip.Build());
+  Listing l = List(dir / "big.zip");
+  ASSERT_TRUE(l.ok);
+  EXPECT_TRUE(l.errors.empty());
+  ASSERT_EQ(l.entries.size(), 3u);
+  EXPECT_EQ(l.entries[0].unpacked_size, int64_t{1} << 62);
+  EXPECT_EQ(l.total_unpacked, INT64_MAX);
+  EXPECT_EQ(l.total_packed, 3);
+}
+
+// Sizes no real entry has (more than 2^62 bytes, or packed data running past the end of the
+// file) mean a damaged directory: the entry is reported as a bad header, by name, instead of
+// being listed and totalled. The local-header walk is held to the same rule.
+TEST(ZipListing, ListingTotalsOverflowImpossibleSizesAreDamage) {
+  struct Case {
+    const char* what;
+    uint64_t unpacked, packed;
+  };
+  const Case cases[] = {
+      {"unpacked size past 2^62", (uint64_t{1} << 62) + 1, 1},
+      {"packed size past 2^62", 1, (uint64_t{1} << 62) + 1},
+      {"both sizes near 2^64", UINT64_MAX, UINT64_MAX},
+      {"packed data past the end of the file", 1, 4096},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    for (bool central : {true, false}) {
+      ZipBuilder zip;
+      zip.Add("good.txt", "fine").AddZip64("bad.bin", "x", c.unpacked, c.packed);
+      if (!central) zip.WithoutDirectory();
+      WriteBytes(dir / "d.zip", zip.Build());
+      Listing l = List(dir / "d.zip", false, {"*"}, false);  // walk the local headers when asked
+      const std::string where = std::string(c.what) + (central ? " (directory)" : " (local headers)");
+      ASSERT_TRUE(l.ok) << where;
+      EXPECT_EQ(l.corrupt_asked, !central) << where;
+      EXPECT_EQ(NamesOf(l), (std::vector<std::string>{"good.txt"})) << where;
+      EXPECT_EQ(l.total_unpacked, 4) << where;
+      EXPECT_EQ(l.total_packed, 4) << where;
+      EXPECT_EQ(l.errors, (std::vector<int>{kMsgBadFileHeader})) << where;
+      EXPECT_EQ(l.error_details, (std::vector<std::string>{"bad.bin"})) << where;
+    }
+  }
+}
+
+// A damaged first local header under a sound directory makes every entry suspect. The warning
+// came once per entry (100,000 lines for 100,000 entries); it now comes once, with a count.
+TEST(ZipListing, RepeatedBadFileHeaderIsReportedOnce) {
+  TempDir dir;
+  for (int count : {1, 3000}) {
+    ZipBuilder zip;
+    for (int i = 0; i < count; ++i) zip.Add("f" + std::to_string(i), "");
+    std::vector<uint8_t> bytes = zip.Build();
+    bytes[2] = 9;  // "PK\3\4" of the first local header is gone
+    WriteBytes(dir / "many.zip", bytes);
+    Listing l = List(dir / "many.zip");
+    EXPECT_EQ(l.entries.size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(l.errors, (std::vector<int>{kMsgBadFileHeader}));
+    EXPECT_EQ(l.error_details, (std::vector<std::string>{count == 1 ? "f0" : "3000 entries"}));
   }
 }
 
