@@ -106,8 +106,18 @@ TEST(ZipCrypto, WindowsPasswordFormsAreTried) {
 }
 
 TEST(ZipCrypto, PasswordTriesCountPromptsAndReports) {
-  const ZipCryptHeader header = HeaderFor("right");
   const uint8_t check = kCrc >> 24;
+  // On a random header a wrong password passes the one-byte check with odds of 1 in 256: take a
+  // header on which none of the wrong ones below does.
+  const auto some_wrong_passes = [&](const ZipCryptHeader& h) {
+    for (const char* wrong : {"", "wrong", "other", "a", "b", "c"}) {
+      ZipKeys keys;
+      if (CheckHeader(keys, h, check, wrong)) return true;
+    }
+    return false;
+  };
+  ZipCryptHeader header = HeaderFor("right");
+  while (some_wrong_passes(header)) header = HeaderFor("right");
   struct Case {
     const char* name;
     std::string password;
