@@ -1,37 +1,29 @@
 #include "platform/folders.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <string_view>
+
+#include "platform/directory_list.h"
+#include "platform/file.h"
 
 namespace orvix::platform {
 
-namespace {
-
-bool IsFolder(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-}  // namespace
-
 std::optional<std::vector<std::string>> ListFolder(const std::string& path) {
-  DIR* dir = ::opendir(path.c_str());
-  if (!dir) return std::nullopt;
+  std::optional<FileInfo> folder = StatPath(path);
+  std::vector<DirectoryEntry> entries;
+  if (!folder || !ListDirectory(path, *folder, /*follow_link=*/true, entries)) return std::nullopt;
   std::vector<std::string> names;
-  while (const dirent* e = ::readdir(dir)) {
-    const std::string_view name = e->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  ::closedir(dir);
+  names.reserve(entries.size());
+  for (DirectoryEntry& e : entries) names.push_back(std::move(e.name));
   return names;
 }
 
 bool CreateFolder(const std::string& path, uint32_t mode) {
   if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0) return true;
-  return errno == EEXIST && IsFolder(path);
+  if (errno != EEXIST) return false;
+  std::optional<FileInfo> existing = StatPath(path);
+  return existing && existing->is_directory;
 }
 
 }  // namespace orvix::platform

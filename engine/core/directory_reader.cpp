@@ -136,13 +136,14 @@ void TZezAV::ListArchive() {
   entry_count_ = 0;
   ExcludeSpec().clear();
 
-  if (ArchiveFile().empty() || !platform::StatPath(ArchiveFile()))
-    RaiseError<E_RAISE>(ArchiveFile(), kMsgFileNotFound);
+  const std::optional<platform::FileInfo> info =
+      ArchiveFile().empty() ? std::nullopt : platform::StatPath(ArchiveFile());
+  if (!info) RaiseError<E_RAISE>(ArchiveFile(), kMsgFileNotFound);
   if (mode_ == Mode::kNormal) RequireEvent(OnRead, "OnRead");
 
   // What detection found is reused unless the file changed size since (another program
   // rewrote it): then it is detected again.
-  if (auto info = platform::StatPath(ArchiveFile()); info && info->size != ArchiveSize()) DetectArcType();
+  if (info->size != ArchiveSize()) DetectArcType();
 
   const TFormatRow* family = Formats().Family(ArcType());
   if (family && family->list) {
