@@ -52,7 +52,7 @@ int ShannonFanoTree::Decode(LsbBitReader& bits) const {
 }
 
 Exploder::Exploder(uint16_t flags, uint64_t out_size)
-    : big_window_((flags & 2) != 0), literal_tree_((flags & 4) != 0), out_size_(out_size) {
+    : big_window_((flags & 2) != 0), literal_tree_((flags & 4) != 0), out_(out_size) {
   Reset();
 }
 
@@ -62,33 +62,14 @@ void Exploder::Reset() {
   tree_bytes_left_ = -1;
   filled_ = 0;
   trees_done_ = false;
-  literal_ = -1;
-  copy_left_ = 0;
-  copy_distance_ = 0;
-  window_.Reset();
-  total_out_ = 0;
+  out_.Reset();
   failed_ = LegacyStatus::kOk;
 }
 
 LegacyStatus Exploder::Decode(LegacyIo& io) {
   if (failed_ != LegacyStatus::kOk) return failed_;
-  auto emit = [&](uint8_t b) {
-    window_.Put(b);
-    *io.next_out++ = b;
-    --io.avail_out;
-    ++total_out_;
-  };
   for (;;) {
-    if (literal_ >= 0 && io.avail_out != 0 && total_out_ < out_size_) {
-      emit(static_cast<uint8_t>(literal_));
-      literal_ = -1;
-    }
-    while (copy_left_ != 0 && io.avail_out != 0 && total_out_ < out_size_) {
-      emit(window_.Back(copy_distance_));
-      --copy_left_;
-    }
-    if (total_out_ >= out_size_) return LegacyStatus::kEnd;
-    if (io.avail_out == 0) return LegacyStatus::kOk;
+    if (LegacyStatus stop; out_.Flush(io, stop)) return stop;
 
     LegacyStatus status;
     if (!trees_done_) {
@@ -145,7 +126,7 @@ LegacyStatus Exploder::NextSymbol() {
   if (bits_.Get(1) != 0) {
     int literal = literal_tree_ ? trees_[kLiteralTree].Decode(bits_) : static_cast<int>(bits_.Get(8));
     bad_code = literal < 0;
-    literal_ = literal;
+    if (!bad_code) out_.SetLiteral(static_cast<uint8_t>(literal));
   } else {
     const unsigned low_bits = big_window_ ? 7 : 6;
     const uint32_t low = bits_.Get(low_bits);
@@ -155,18 +136,16 @@ LegacyStatus Exploder::NextSymbol() {
     if (!bad_code) {
       uint32_t length = static_cast<uint32_t>(length_code) + (literal_tree_ ? 3 : 2);
       if (length_code == 63) length += bits_.Get(8);
-      copy_distance_ = ((static_cast<uint32_t>(high) << low_bits) | low) + 1;
-      copy_left_ = length;
+      out_.SetMatch(((static_cast<uint32_t>(high) << low_bits) | low) + 1, length);
     }
   }
   // Bits past the end of the data decode as anything; that is truncation, whatever they said.
   if (bits_.Overrun()) {
-    literal_ = -1;
-    copy_left_ = 0;
+    out_.Drop();
     return LegacyStatus::kTruncated;
   }
   if (bad_code) {
-    literal_ = -1;
+    out_.Drop();
     return LegacyStatus::kBadTree;
   }
   return LegacyStatus::kOk;

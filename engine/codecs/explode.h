@@ -41,7 +41,7 @@ class Exploder final : public LegacyZipDecoder {
   LegacyStatus Decode(LegacyIo& io) override;
   void Reset() override;
   uint64_t TotalIn() const override { return bits_.ConsumedBytes(); }
-  uint64_t TotalOut() const override { return total_out_; }
+  uint64_t TotalOut() const override { return out_.Total(); }
 
  private:
   enum Tree : uint8_t { kLiteralTree, kLengthTree, kDistanceTree };
@@ -52,7 +52,6 @@ class Exploder final : public LegacyZipDecoder {
 
   const bool big_window_;
   const bool literal_tree_;
-  const uint64_t out_size_;
   LsbBitReader bits_;
   // Tree reading: which tree, how many of its data bytes remain (-1: the count byte is next),
   // and how many symbol lengths are filled.
@@ -62,11 +61,7 @@ class Exploder final : public LegacyZipDecoder {
   bool trees_done_ = false;
   std::array<uint8_t, 256> lengths_{};
   std::array<ShannonFanoTree, 3> trees_;
-  int literal_ = -1;  // a byte waiting for output room
-  uint32_t copy_left_ = 0;
-  uint32_t copy_distance_ = 0;
-  LegacyWindow window_;
-  uint64_t total_out_ = 0;
+  LegacyOutput out_;
   LegacyStatus failed_ = LegacyStatus::kOk;
 };
 

@@ -109,6 +109,70 @@ class LegacyWindow {
   uint32_t pos_ = 0;
 };
 
+// The output side of Reduce and Implode: what a decoder has decided but not yet written (a
+// literal, the rest of a match), the window that matches copy from, and the count of bytes
+// produced against the recorded size.
+class LegacyOutput {
+ public:
+  explicit LegacyOutput(uint64_t size) : size_(size) {}
+
+  void Reset() {
+    window_.Reset();
+    literal_ = -1;
+    copy_left_ = 0;
+    copy_distance_ = 0;
+    total_ = 0;
+  }
+  void SetLiteral(uint8_t b) { literal_ = b; }
+  // distance is 1..LegacyWindow::kSize.
+  void SetMatch(uint32_t distance, uint32_t length) {
+    copy_distance_ = distance;
+    copy_left_ = length;
+  }
+  // Forgets what is pending (the data turned out bad).
+  void Drop() {
+    literal_ = -1;
+    copy_left_ = 0;
+  }
+  // Writes what is pending into io's output window. True when the decoder must return stop
+  // now: kEnd once the recorded size is produced, kOk while the window is full.
+  bool Flush(LegacyIo& io, LegacyStatus& stop) {
+    if (literal_ >= 0 && io.avail_out != 0 && total_ < size_) {
+      Emit(io, static_cast<uint8_t>(literal_));
+      literal_ = -1;
+    }
+    while (copy_left_ != 0 && io.avail_out != 0 && total_ < size_) {
+      Emit(io, window_.Back(copy_distance_));
+      --copy_left_;
+    }
+    if (total_ >= size_) {
+      stop = LegacyStatus::kEnd;
+      return true;
+    }
+    if (io.avail_out == 0) {
+      stop = LegacyStatus::kOk;
+      return true;
+    }
+    return false;
+  }
+  uint64_t Total() const { return total_; }
+
+ private:
+  void Emit(LegacyIo& io, uint8_t b) {
+    window_.Put(b);
+    *io.next_out++ = b;
+    --io.avail_out;
+    ++total_;
+  }
+
+  const uint64_t size_;
+  LegacyWindow window_;
+  int literal_ = -1;  // a byte waiting for output room
+  uint32_t copy_left_ = 0;
+  uint32_t copy_distance_ = 0;
+  uint64_t total_ = 0;
+};
+
 // The interface TDecompressStream drives: one decoder per entry, restartable from the top.
 class LegacyZipDecoder {
  public:

@@ -21,7 +21,7 @@ unsigned IndexBits(unsigned set_size) {
 
 }  // namespace
 
-Unreducer::Unreducer(unsigned factor, uint64_t out_size) : factor_(factor), out_size_(out_size) {
+Unreducer::Unreducer(unsigned factor, uint64_t out_size) : factor_(factor), out_(out_size) {
   Reset();
 }
 
@@ -35,33 +35,14 @@ void Unreducer::Reset() {
   expand_ = ExpandState::Literal;
   v_ = 0;
   length_ = 0;
-  copy_left_ = 0;
-  copy_distance_ = 0;
-  literal_ = -1;
-  window_.Reset();
-  total_out_ = 0;
+  out_.Reset();
   failed_ = LegacyStatus::kOk;
 }
 
 LegacyStatus Unreducer::Decode(LegacyIo& io) {
   if (failed_ != LegacyStatus::kOk) return failed_;
-  auto emit = [&](uint8_t b) {
-    window_.Put(b);
-    *io.next_out++ = b;
-    --io.avail_out;
-    ++total_out_;
-  };
   for (;;) {
-    if (literal_ >= 0 && io.avail_out != 0 && total_out_ < out_size_) {
-      emit(static_cast<uint8_t>(literal_));
-      literal_ = -1;
-    }
-    while (copy_left_ != 0 && io.avail_out != 0 && total_out_ < out_size_) {
-      emit(window_.Back(copy_distance_));
-      --copy_left_;
-    }
-    if (total_out_ >= out_size_) return LegacyStatus::kEnd;
-    if (io.avail_out == 0) return LegacyStatus::kOk;
+    if (LegacyStatus stop; out_.Flush(io, stop)) return stop;
 
     LegacyStatus status = LegacyStatus::kOk;
     if (stage_ != Stage::Data) {
@@ -139,12 +120,12 @@ void Unreducer::Expand(uint8_t c) {
       if (c == kDle) {
         expand_ = ExpandState::AfterDle;
       } else {
-        literal_ = c;
+        out_.SetLiteral(c);
       }
       break;
     case ExpandState::AfterDle:
       if (c == 0) {
-        literal_ = kDle;
+        out_.SetLiteral(kDle);
         expand_ = ExpandState::Literal;
       } else {
         v_ = c;
@@ -157,8 +138,7 @@ void Unreducer::Expand(uint8_t c) {
       expand_ = ExpandState::DistanceByte;
       break;
     case ExpandState::DistanceByte:
-      copy_distance_ = (static_cast<uint32_t>(v_ >> (8 - factor_)) << 8) + c + 1;
-      copy_left_ = length_ + 3;
+      out_.SetMatch((static_cast<uint32_t>(v_ >> (8 - factor_)) << 8) + c + 1, length_ + 3);
       expand_ = ExpandState::Literal;
       break;
   }

@@ -18,7 +18,7 @@ class Unreducer final : public LegacyZipDecoder {
   LegacyStatus Decode(LegacyIo& io) override;
   void Reset() override;
   uint64_t TotalIn() const override { return bits_.ConsumedBytes(); }
-  uint64_t TotalOut() const override { return total_out_; }
+  uint64_t TotalOut() const override { return out_.Total(); }
 
  private:
   static constexpr unsigned kMaxFollowers = 32;
@@ -33,7 +33,6 @@ class Unreducer final : public LegacyZipDecoder {
   void Expand(uint8_t c);
 
   const unsigned factor_;
-  const uint64_t out_size_;
   LsbBitReader bits_;
   Stage stage_ = Stage::SetSize;
   unsigned set_ = 255;  // the set being read (stored from 255 down to 0)
@@ -44,11 +43,7 @@ class Unreducer final : public LegacyZipDecoder {
   ExpandState expand_ = ExpandState::Literal;
   uint8_t v_ = 0;  // the byte after DLE: length bits and the distance's high bits
   unsigned length_ = 0;
-  uint32_t copy_left_ = 0;
-  uint32_t copy_distance_ = 0;
-  int literal_ = -1;  // a byte waiting for output room
-  LegacyWindow window_;
-  uint64_t total_out_ = 0;
+  LegacyOutput out_;
   LegacyStatus failed_ = LegacyStatus::kOk;
 };
 

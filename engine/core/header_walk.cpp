@@ -128,8 +128,7 @@ bool ReadExact(const RandomAccessSource& source, int64_t pos, void* buffer, std:
 }
 
 void ReportWalkStopped(TListRun& run, const RandomAccessSource& source, int64_t pos) {
-  if (run.Cancelled() || OnlyZerosFrom(source, pos)) return;
-  run.Error(run.ArchiveFile(), "", kMsgBadFileHeader);
+  if (!run.Cancelled() && !OnlyZerosFrom(source, pos)) ReportBrokenWalk(run);
 }
 
 }  // namespace orvix

@@ -30,6 +30,13 @@ struct Listing {
     for (int c : errors) n += c == code;
     return n;
   }
+  // "name size" per entry, directories as "name/" without a size.
+  std::vector<std::string> NamesAndSizes() const {
+    std::vector<std::string> out;
+    for (const TEntryInfo& e : entries)
+      out.push_back(e.is_directory ? e.name : e.name + " " + std::to_string(e.unpacked_size));
+    return out;
+  }
 };
 
 // Volumes are answered from the files that exist (the proposed name), as the console does.

@@ -71,14 +71,14 @@ TEST(ArjListing, MultiVolumeSetFromTheFilesBesideIt) {
   EXPECT_EQ(l.NamesAndSizes(), (std::vector<std::string>{"big.txt " + std::to_string(big.size()), "small.txt 11"}));
   ASSERT_EQ(l.entries.size(), 2u);
   EXPECT_EQ(l.entries[0].packed_size, static_cast<int64_t>(big.size()));
-  EXPECT_EQ(l.volumes_asked.front(), "set.a01");
+  EXPECT_EQ(l.volumes_asked.front(), dir / "set.a01");
   EXPECT_EQ(l.total_unpacked, static_cast<int64_t>(big.size()) + 11);
 
   // A missing volume is an error naming it, and the entry it would complete is not listed.
   std::filesystem::remove(dir / "set.a02");
   Listing missing = ListFile(dir / "set.arj");
   EXPECT_TRUE(missing.entries.empty());
-  EXPECT_EQ(missing.volumes_asked.back(), "set.a02");
+  EXPECT_EQ(missing.volumes_asked.back(), dir / "set.a02");
   EXPECT_NE(std::find(missing.errors.begin(), missing.errors.end(), kMsgUserCanceled), missing.errors.end());
 }
 

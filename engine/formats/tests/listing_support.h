@@ -1,30 +1,14 @@
-// What the listing tests of the formats share: a listing run that keeps what it reported, the
+// What the listing tests of the formats share: a listing with the whole format table, the
 // corpus and the peer tools.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "engine/core/arc_type.h"
-#include "engine/core/entry_info.h"
+#include "tests/support/listing.h"
 
 namespace orvix::testing {
-
-struct Listing {
-  TArcType type = atNA;
-  std::vector<TEntryInfo> entries;
-  std::vector<int> errors;
-  std::vector<std::string> error_files;
-  std::vector<std::string> volumes_asked;
-  int64_t total_unpacked = -1, total_packed = -1;
-  int total_files = -1;
-  bool ok = false;
-
-  // "name size" per entry, directories as "name/" without a size.
-  std::vector<std::string> NamesAndSizes() const;
-};
 
 // Lists path with every entry selected; volumes are answered from the files beside it.
 Listing ListFile(const std::string& path, bool show_dirs = true);
