@@ -1,6 +1,7 @@
 #include "engine/formats/lha/lha_format.h"
 
 #include "engine/formats/lha/lha_detection.h"
+#include "engine/formats/lha/lha_extractor.h"
 #include "engine/formats/lha/lha_listing.h"
 
 namespace orvix::lha {
@@ -99,6 +100,7 @@ constinit const TFormatRow kLhaFormat{
     .detection = &kDetection,
     .list = ListLha,
     .method_name = MethodName,
+    .make_extractor = MakeLhaExtractor,
 };
 
 }  // namespace orvix::lha
