@@ -3,6 +3,7 @@
 #include "engine/formats/lha/lha_detection.h"
 #include "engine/formats/lha/lha_extractor.h"
 #include "engine/formats/lha/lha_listing.h"
+#include "engine/formats/lha/lha_writer.h"
 
 namespace orvix::lha {
 namespace {
@@ -101,6 +102,7 @@ constinit const TFormatRow kLhaFormat{
     .list = ListLha,
     .method_name = MethodName,
     .make_extractor = MakeLhaExtractor,
+    .make_writer = MakeLhaWriter,
 };
 
 }  // namespace orvix::lha

@@ -2,7 +2,9 @@
 // hostile samples, and small archives built here for the cases the others lack.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -122,22 +124,22 @@ TEST(LhaExtract, JlhaArchivesAtEveryLevelAndMethod) {
   WriteFile(src / "docs/b.bin", binary);
   WriteFile(src / "docs/sub/c.txt", "hi\n");
   WriteFile(src / "docs/empty", "");
+  TempDir archives;
   for (int level : {0, 1, 2}) {
     for (char method : {'5', '6', '7'}) {
-      const std::string name = std::string("t") + method + std::to_string(level) + ".lzh";
-      SCOPED_TRACE(name);
-      ASSERT_EQ(RunShell("jlha a" + std::to_string(level) + "o" + method + "q ../" + name + " a.txt docs >/dev/null 2>&1",
+      const std::string archive = archives / (std::string("t") + method + std::to_string(level) + ".lzh");
+      SCOPED_TRACE(archive);
+      ASSERT_EQ(RunShell("jlha a" + std::to_string(level) + "o" + method + "q '" + archive + "' a.txt docs >/dev/null 2>&1",
                          src.path())
                     .status,
                 0);
       TempDir out;
-      const ExtractRun r = RunExtract((src.path().parent_path() / name).string(), out.path().string());
-      const ExtractRun tested = RunExtract((src.path().parent_path() / name).string(), "");
-      fs::remove(src.path().parent_path() / name);
+      const ExtractRun r = RunExtract(archive, out.path().string());
       EXPECT_EQ(r.failed, 0) << r.Codes();
+      EXPECT_EQ(Contents(out.path()), Contents(src.path()));
+      const ExtractRun tested = RunExtract(archive, "");
       EXPECT_EQ(tested.failed, 0) << tested.Codes();
       EXPECT_EQ(tested.done, 4);
-      EXPECT_EQ(Contents(out.path()), Contents(src.path()));
     }
   }
 }
@@ -175,6 +177,55 @@ TEST(LhaExtract, DirectoryEntriesAreMadeOnlyWhenAsked) {
     EXPECT_TRUE(r.reports.empty()) << r.Codes();
     EXPECT_EQ(TreeOf(out.path()), create ? std::set<std::string>{"dir/"} : std::set<std::string>{});
   }
+}
+
+// A level-0 header and its data: size, checksum, method, sizes, DOS date, attribute, level,
+// name, CRC-16.
+std::string Level0Entry(const char* method, const std::string& name, const std::string& data, uint16_t crc) {
+  std::string h(22, '\0');
+  std::memcpy(h.data() + 2, method, 5);
+  const auto put32 = [&](std::size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) h[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+  };
+  put32(7, static_cast<uint32_t>(data.size()));
+  put32(11, static_cast<uint32_t>(data.size()));
+  put32(15, 0x5A8C6000);  // 2025-04-12 12:00
+  h[19] = 0x20;
+  h[21] = static_cast<char>(name.size());
+  h += name;
+  h.push_back(static_cast<char>(crc & 0xFF));
+  h.push_back(static_cast<char>(crc >> 8));
+  h[0] = static_cast<char>(h.size() - 2);
+  uint8_t sum = 0;
+  for (std::size_t i = 2; i < h.size(); ++i) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(h[i]));
+  h[1] = static_cast<char>(sum);
+  return h + data;
+}
+
+// Methods we do not decode are refused before any file or question, and the next entry goes on.
+TEST(LhaExtract, UnsupportedMethodsAreSkippedBeforeAnyOutput) {
+  TempDir dir;
+  const std::string hello = "hello";
+  const uint16_t crc = Crc16Update(kCrc16Init, hello.data(), hello.size());
+  std::string archive;
+  for (const char* method : {"-lh2-", "-lh3-", "-lhx-", "-pm2-", "-lh9-"})
+    archive += Level0Entry(method, std::string(method + 1, 3) + ".txt", "not decoded", 0);
+  archive += Level0Entry("-lh0-", "b.txt", hello, crc) + std::string(1, '\0');
+  WriteFile(dir / "mixed.lzh", archive);
+  const fs::path out = dir.path() / "out";
+  fs::create_directories(out);
+  WriteFile((out / "lh2.txt").string(), "old");  // no question about it, and it stays
+  const ExtractRun r = RunExtract(dir / "mixed.lzh", out.string(), [](TUnLha& u) {
+    u.SetConfirmOverwrites(true);
+    u.OnFileExists = [](TComponent&, const std::string&, std::string&, TOverwriteMode&) { ADD_FAILURE(); };
+  });
+  EXPECT_EQ(r.failed, 5);
+  EXPECT_EQ(r.done, 1);
+  EXPECT_EQ(std::count_if(r.reports.begin(), r.reports.end(), [](auto& p) { return p.second == kMsgUnsupportedMethod; }),
+            5);
+  EXPECT_EQ(TreeOf(out), (std::set<std::string>{"b.txt", "lh2.txt"}));
+  EXPECT_EQ(ReadText(out / "lh2.txt"), "old");
+  EXPECT_EQ(ReadText(out / "b.txt"), hello);
 }
 
 }  // namespace
