@@ -107,6 +107,8 @@ void TLha::RenameItem(TWriterItem& item, const RandomAccessSource& old, TStream3
   const LhaHeader& h = static_cast<TLhaItemData&>(*item.data).header;
   std::string raw(static_cast<std::size_t>(h.header_size), '\0');
   if (!ReadExact(old, h.position, raw.data(), raw.size())) throw EReadError(kMsgUnexpectedEndOfFile);
+  // Level 3 (32-bit header sizes) is read but not rewritten.
+  if (h.level > 2) throw E_RAISE(kMsgUnsupportedVersion, item.name);
   const std::string header = RenamedHeader(h, raw, item.name + (item.is_directory ? "/" : ""));
   if (header.empty()) throw E_RAISE(kMsgInvalidFileName, item.name);
   item.state = isRename;
