@@ -3,6 +3,7 @@
 // table; questions it asks go to the terminal, or are answered by --replace and --keep.
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -55,9 +56,19 @@ TDeflateType LevelOf(const std::string& level) {
   return dtDeflateN;
 }
 
-// The writer for the archive: an existing archive's type, or ZIP for a new one.
+// A new archive's type by its extension: .lha and .lzh make LHA archives, anything else ZIP.
+TArcType NewArchiveType(const std::string& archive) {
+  const std::size_t dot = archive.rfind('.');
+  std::string ext = dot == std::string::npos || archive.find('/', dot) != std::string::npos ? "" : archive.substr(dot);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == ".lha") return atLha;
+  if (ext == ".lzh") return atLzh;
+  return atZip;
+}
+
+// The writer for the archive: an existing archive's type, or the new one's by its extension.
 std::unique_ptr<TCompBase> MakeWriter(const std::string& archive) {
-  TArcType type = atZip;
+  TArcType type = NewArchiveType(archive);
   if (platform::StatPath(archive)) type = DetectArchiveFile(archive, DefaultDetectorServices(), AllFormats()).type;
   const TFormatRow* family = AllFormats().Family(type);
   if (!family || !family->make_writer || !AllFormats().Type(type).Uses(kUseAddDelete)) return nullptr;
@@ -160,6 +171,7 @@ int RunWrite(const WriteOptions& options, Io io) {
     writer->SetStoredDirNames(sdExplorer_UserDefineDefaultDir);
     writer->SetDefaultDir(platform::CurrentDir());
     writer->SetDeflateType(LevelOf(options.level));
+    if (options.level == "store") writer->SetCompressMethod(cmStore);
     writer->SetPassword(password);
   }
   writer->SetArchiveFile(options.archive);

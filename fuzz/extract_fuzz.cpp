@@ -54,6 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   extractor->OnCorruptZipHeader = [](TComponent&, THeaderTypeState, bool& cancel) { cancel = false; };
   extractor->OnGetZipLastDisk = [](TComponent&, bool& cancel) { cancel = true; };
   extractor->OnNextVolume = [](TComponent&, std::string&, const std::string&, bool, bool& cancel) { cancel = true; };
+  // Entries may claim gigabytes (the corpus holds 4.4 GiB of zeros in 24 KiB): a run stops
+  // after 64 MiB of output.
+  extractor->OnProgress = [extractor](TComponent&, uint8_t, uint8_t) {
+    if (extractor->Counters().run_bytes_done > (int64_t{64} << 20)) extractor->SetCancel(true);
+  };
   extractor->Extract();
 
   const std::optional<std::vector<std::string>> beside = platform::ListFolder(parent);

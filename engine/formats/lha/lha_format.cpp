@@ -1,7 +1,9 @@
 #include "engine/formats/lha/lha_format.h"
 
 #include "engine/formats/lha/lha_detection.h"
+#include "engine/formats/lha/lha_extractor.h"
 #include "engine/formats/lha/lha_listing.h"
+#include "engine/formats/lha/lha_writer.h"
 
 namespace orvix::lha {
 namespace {
@@ -99,6 +101,8 @@ constinit const TFormatRow kLhaFormat{
     .detection = &kDetection,
     .list = ListLha,
     .method_name = MethodName,
+    .make_extractor = MakeLhaExtractor,
+    .make_writer = MakeLhaWriter,
 };
 
 }  // namespace orvix::lha

@@ -1,5 +1,6 @@
 #include "engine/formats/lha/lha_headers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,8 @@ enum ExtendedType : uint8_t {
   kExtName = 0x01,
   kExtDirectory = 0x02,
   kExtDosAttributes = 0x40,
+  kExtLargeSizes = 0x42,  // 64-bit compressed and uncompressed sizes
+  kExtUnixMode = 0x50,
 };
 
 // The parts of one extended header a listing uses. crc_at: where the header CRC lies within
@@ -36,6 +39,15 @@ void TakeExtended(LhaHeader& h, uint8_t type, const uint8_t* data, std::size_t s
       break;
     case kExtDosAttributes:
       if (size >= 2) h.attributes = data[0];
+      break;
+    case kExtLargeSizes:
+      if (size >= 16) {
+        h.data_size = static_cast<int64_t>(std::min<uint64_t>(Le64(data), INT64_MAX / 4));
+        h.unpacked_size = static_cast<int64_t>(std::min<uint64_t>(Le64(data + 8), INT64_MAX / 4));
+      }
+      break;
+    case kExtUnixMode:
+      if (size >= 2) h.unix_mode = Le16(data);
       break;
     default:
       break;
@@ -67,6 +79,9 @@ LhaRead ReadLevel01(const RandomAccessSource& source, LhaHeader& h, const uint8_
   if (base_size >= kLevel01Fixed + name_size + 2) h.crc = Le16(base + kLevel01Fixed + name_size);
   // Level 0 headers of Unix archivers carry an extended area with the system id after the CRC.
   if (base_size > kLevel01Fixed + name_size + 2) h.os_id = base[kLevel01Fixed + name_size + 2];
+  // Unix archivers' level-0 area: system id 'U', Unix time (4), mode (2), user and group ids.
+  if (h.level == 0 && h.os_id == 'U' && base_size >= kLevel01Fixed + name_size + 2 + 1 + 4 + 2)
+    h.unix_mode = Le16(base + kLevel01Fixed + name_size + 2 + 1 + 4);
   h.header_size = static_cast<int64_t>(base_size);
   if (h.level == 0) return LhaRead::kOk;
 
@@ -138,6 +153,17 @@ bool IsKnownMethodId(const uint8_t* m) {
   if (m[2] == 'h') return (m[3] >= '0' && m[3] <= '7') || m[3] == 'd' || m[3] == 'x';
   if (m[2] == 'z') return m[3] == 's' || m[3] == '4' || m[3] == '5';
   return false;
+}
+
+int64_t FirstHeaderPosition(const RandomAccessSource& source, int64_t offset) {
+  constexpr int64_t kZeroHeaderSize = 128;
+  int64_t pos = std::max<int64_t>(offset, 0);
+  uint8_t probe[3];
+  if (ReadExact(source, pos, probe, 1) && probe[0] == 0 && ReadExact(source, pos + kZeroHeaderSize, probe, 3) &&
+      probe[2] == '-') {
+    pos += kZeroHeaderSize;
+  }
+  return pos;
 }
 
 LhaRead ReadLhaHeader(const RandomAccessSource& source, int64_t pos, LhaHeader& h) {

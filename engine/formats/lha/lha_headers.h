@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/core/random_access.h"
@@ -34,6 +35,7 @@ struct LhaHeader {
   bool header_crc_present = false;  // level 2 and 3: a common extended header holding a CRC-16
   bool header_crc_ok = false;       // of the whole header, which matched
   bool checksum_ok = false;         // levels 0 and 1: the checksum byte matched
+  std::optional<uint16_t> unix_mode;  // the Unix permission extended header, or level 0's Unix area
 
   int64_t NextPosition() const { return position + header_size + data_size; }
   char MethodChar() const { return method[3]; }
@@ -48,6 +50,9 @@ enum class LhaRead : uint8_t {
 
 // One of the method ids LHA archivers write: -lh0- to -lh7-, -lhd-, -lhx-, -lzs-, -lz4-, -lz5-.
 bool IsKnownMethodId(const uint8_t* five);
+
+// Where the first header lies: at offset, or 128 bytes further on behind a block of zeros.
+int64_t FirstHeaderPosition(const RandomAccessSource& source, int64_t offset);
 
 // Reads the header at pos. A header whose data would run past the end of the file is bad.
 LhaRead ReadLhaHeader(const RandomAccessSource& source, int64_t pos, LhaHeader& header);

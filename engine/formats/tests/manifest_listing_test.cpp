@@ -75,6 +75,8 @@ TEST(CorpusListing, DosFormatsListAsTheManifestSays) {
       // the other tool folds into one.
       "lha/lhasa/lha_osk_201/h0_subdir.lzh", "lha/lhasa/lha_osk_201/h2_subdir.lzh",
       "lha/lhasa/lha_unix114i/h0_subdir.lzh",
+      // The 4.4 GiB size of its 64-bit size header (0x42); the other tool shows the low 32 bits.
+      "lha/lhasa/morphos_lha_2717/h2_huge.lzh",
   };
   std::istringstream lines(rows.out);
   std::string line;
