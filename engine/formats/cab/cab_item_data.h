@@ -1,0 +1,38 @@
+// One file of a cabinet as the extractor run sees it. libmspack decodes a file in one call and
+// writes it through our mspack_system, so Start has the whole file decoded into a buffer that
+// stays in memory while it is small and moves to an unnamed temporary file in TempDir beyond
+// that; Read hands the bytes on. Cabinets keep no per-file checksum: libmspack checks the data
+// blocks, and the CRC the run compares is the one of the bytes the library produced.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/core/extract_item.h"
+#include "engine/core/temp_stream.h"
+#include "engine/formats/cab/cab_set.h"
+
+namespace orvix::cab {
+
+class CabItemData final : public TItemData {
+ public:
+  // item is the description the run holds for this file: its CRC is filled in by Start.
+  CabItemData(CabSet& set, mscabd_file* file, TExtractItem& item, std::string temp_dir);
+
+  bool Start() override;
+  int64_t Read(void* buffer, int64_t count) override;
+  int ErrorCode() const override { return error_; }
+
+ private:
+  CabSet& set_;
+  mscabd_file* file_;
+  TExtractItem& item_;
+  std::string temp_dir_;
+  std::unique_ptr<TTempMemStream> buffer_;
+  int error_ = 0;
+};
+
+// The message code for a libmspack status other than MSPACK_ERR_OK.
+int CabErrorCode(int mspack_error);
+
+}  // namespace orvix::cab
