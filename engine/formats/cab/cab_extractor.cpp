@@ -66,7 +66,17 @@ void TUnCab::ExtractBody() {
     item.dos_attributes = static_cast<uint32_t>(f->attribs) & 0x3F;
     // A file that begins in a cabinet we do not have cannot be decoded at all.
     if (unreachable && f->folder == unreachable) item.unsupported = kMsgFirstCabinetRequired;
-    CabItemData data(set, f, item, TempDir());
+    CabItemData data(
+        set.Io(),
+        [&set, f] {
+          mscab_decompressor* d = set.Decompressor();
+          const int status = d->extract(d, f, kCabSinkName);
+          if (status == MSPACK_ERR_OK) return 0;
+          // A file that runs on into a next cabinet that could not be had.
+          if (status == MSPACK_ERR_DATAFORMAT && set.MissingNext()) return static_cast<int>(kMsgBrokenVolumeChain);
+          return CabErrorCode(status);
+        },
+        item, TempDir());
     ExtractItem(item, data);
   }
 }

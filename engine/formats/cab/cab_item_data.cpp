@@ -33,8 +33,8 @@ int CabErrorCode(int mspack_error) {
   }
 }
 
-CabItemData::CabItemData(CabSet& set, mscabd_file* file, TExtractItem& item, std::string temp_dir)
-    : set_(set), file_(file), item_(item), temp_dir_(std::move(temp_dir)) {}
+CabItemData::CabItemData(CabIo& io, Decode decode, TExtractItem& item, std::string temp_dir)
+    : io_(io), decode_(std::move(decode)), item_(item), temp_dir_(std::move(temp_dir)) {}
 
 bool CabItemData::Start() {
   try {
@@ -43,18 +43,16 @@ bool CabItemData::Start() {
     error_ = kMsgErrorOpeningFile;
     return false;
   }
-  CabIo& io = set_.Io();
+  CabIo& io = io_;
   io.sink = buffer_.get();
   io.sink_crc.Reset();
   io.sink_bytes = 0;
   io.sink_failed = false;
-  mscab_decompressor* d = set_.Decompressor();
-  const int status = d->extract(d, file_, kCabSinkName);
+  const int failure = decode_();
   io.sink = nullptr;
-  if (status != MSPACK_ERR_OK || io.sink_failed || io.sink_bytes != item_.unpacked_size) {
-    error_ = io.sink_failed ? kMsgWriteError : status != MSPACK_ERR_OK ? CabErrorCode(status) : kMsgDecompressionError;
-    // A file that runs on into a next cabinet that could not be had.
-    if (status == MSPACK_ERR_DATAFORMAT && set_.MissingNext()) error_ = kMsgBrokenVolumeChain;
+  const bool size_ok = item_.unpacked_size < 0 || io.sink_bytes == item_.unpacked_size;
+  if (failure != 0 || io.sink_failed || !size_ok) {
+    error_ = io.sink_failed ? kMsgWriteError : failure != 0 ? failure : kMsgDecompressionError;
     return false;
   }
   item_.crc = io.sink_crc.Final();
