@@ -5,17 +5,19 @@
 #include <string>
 
 #include "engine/core/conversions.h"
+#include "engine/core/entry_collector.h"
 #include "engine/core/errors.h"
 #include "engine/core/messages.h"
 #include "engine/formats/rar/rar_item_data.h"
 #include "engine/formats/rar/rar_library.h"
-#include "engine/formats/rar/rar_prewalk.h"
+#include "engine/formats/rar/rar_listing.h"
 #include "platform/dos_time.h"
 
 namespace orvix::rar {
 namespace {
 
 constexpr uint16_t kHostUnix = 3;
+constexpr uint16_t kRar5FlagCrc32 = 0x04;  // the header holds the data's CRC-32
 constexpr uint16_t kRar5FlagUnknownSize = 0x08;
 
 std::string WithoutSlash(std::string name) {
@@ -25,15 +27,15 @@ std::string WithoutSlash(std::string name) {
 
 // The walk's entry for a libarchive header: the next one of the same name; names the two
 // read differently (legacy code pages) pair in order.
-const TEntryInfo* Match(const RarPreWalk& walk, std::size_t& next, const char* library_name) {
+const TEntryInfo* Match(const TCollectedWalk& walk, std::size_t& next, const char* library_name) {
   const std::string wanted = WithoutSlash(library_name ? library_name : "");
   for (std::size_t i = next; i < walk.entries.size(); ++i) {
-    if (WithoutSlash(walk.entries[i].name) == wanted) {
+    if (WithoutSlash(walk.entries[i].info.name) == wanted) {
       next = i + 1;
-      return &walk.entries[i];
+      return &walk.entries[i].info;
     }
   }
-  return next < walk.entries.size() ? &walk.entries[next++] : nullptr;
+  return next < walk.entries.size() ? &walk.entries[next++].info : nullptr;
 }
 
 TItemKind KindOf(const TEntryInfo& w, archive_entry* e) {
@@ -48,12 +50,15 @@ TItemKind KindOf(const TEntryInfo& w, archive_entry* e) {
 TUnRar::TUnRar(const TFormatTable& formats) : TUnBase(formats) {}
 
 void TUnRar::ExtractBody() {
-  const RarPreWalk walk = PreWalkRar(*this);
+  // Our own walk: the entries with the CRC of each one's last part, what is encrypted, and the
+  // volume chain, each volume asked for through OnNextVolume.
+  const TCollectedWalk walk = CollectEntries(*this, ListRar);
   // Encrypted headers were reported by the walk: nothing can be read without them.
   if (Cancel() || walk.encrypted_headers || walk.entries.empty()) return;
 
   int64_t total = 0;
-  for (const TEntryInfo& w : walk.entries) {
+  for (const TCollectedEntry& c : walk.entries) {
+    const TEntryInfo& w = c.info;
     if (w.is_directory || !Selected(w.name)) continue;
     total = AddToTotal(total, w.unpacked_size);
     NoteEntryDate(platform::UnixToDosDateTime(DateTimeToUnix(w.date)));

@@ -1,19 +1,14 @@
-#include "engine/formats/rar/rar_prewalk.h"
+#include "engine/core/entry_collector.h"
 
 #include "engine/core/extractor_base.h"
-#include "engine/core/list_run.h"
-#include "engine/core/mask.h"
 #include "engine/core/messages.h"
-#include "engine/formats/rar/rar_listing.h"
 
-namespace orvix::rar {
+namespace orvix {
 namespace {
 
-// The list step's view of the extractor: every entry is wanted, in the order of the headers,
-// so that libarchive's headers can be matched to them one by one.
-class PreWalkRun final : public TListRun {
+class CollectingRun final : public TListRun {
  public:
-  PreWalkRun(TUnBase& x, RarPreWalk& out) : x_(x), out_(out) { out_.volumes.push_back(x.ArchiveFile()); }
+  CollectingRun(TUnBase& x, TCollectedWalk& out) : x_(x), out_(out) { out_.volumes.push_back(x.ArchiveFile()); }
 
   const std::string& ArchiveFile() const override { return x_.ArchiveFile(); }
   TArcType ArcType() const override { return x_.ArcType(); }
@@ -31,10 +26,11 @@ class PreWalkRun final : public TListRun {
     out_.complete = false;
   }
 
+  // Every entry is wanted: the extractor applies its own selection.
   bool Selected(const std::string&, TSelectionRule) override { return true; }
   void HeaderRead(const std::string&) override {}
   TEntryInfo& Entry() override { return entry_; }
-  void ReportEntry(int64_t) override { out_.entries.push_back(entry_); }
+  void ReportEntry(int64_t offset) override { out_.entries.push_back({entry_, offset}); }
   void Error(const std::string& file, const std::string& extended, int code) override {
     if (code == kMsgPasswordProtected) out_.encrypted_headers = true;
     out_.complete = false;
@@ -51,18 +47,18 @@ class PreWalkRun final : public TListRun {
 
  private:
   TUnBase& x_;
-  RarPreWalk& out_;
+  TCollectedWalk& out_;
   TEntryInfo entry_;
   bool cancelled_ = false;
 };
 
 }  // namespace
 
-RarPreWalk PreWalkRar(TUnBase& extractor) {
-  RarPreWalk out;
-  PreWalkRun run(extractor, out);
-  ListRar(run);
+TCollectedWalk CollectEntries(TUnBase& extractor, void (*step)(TListRun& run)) {
+  TCollectedWalk out;
+  CollectingRun run(extractor, out);
+  step(run);
   return out;
 }
 
-}  // namespace orvix::rar
+}  // namespace orvix
