@@ -1,6 +1,7 @@
 // orvix-cli a, u, m and d: add files and folders to an archive, freshen its entries, move files
 // into it, delete entries from it. The writer comes from the archive type's row of the format
 // table; questions it asks go to the terminal, or are answered by --replace and --keep.
+#include <cctype>
 #include <CLI/CLI.hpp>
 
 #include <fstream>
@@ -55,12 +56,33 @@ TDeflateType LevelOf(const std::string& level) {
   return dtDeflateN;
 }
 
-// The writer for the archive: an existing archive's type, or ZIP for a new one.
+// The type a new archive gets from its name: the writable type whose writer's default extension
+// it ends in (".cab"), else ZIP.
+TArcType NewArchiveType(const std::string& archive) {
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  const std::string name = lower(archive);
+  for (const TFormatRow* row : AllFormats().Rows()) {
+    if (!row->make_writer) continue;
+    std::unique_ptr<TZipCommon> writer = row->make_writer(AllFormats());
+    const std::string ext = lower(writer->DefaultExt());
+    if (ext.size() > 1 && name.size() > ext.size() && name.ends_with(ext) && AllFormats().Type(writer->ArcType()).Uses(kUseWrite))
+      return writer->ArcType();
+  }
+  return atZip;
+}
+
+// The writer for the archive: an existing archive's type (one that takes added and deleted
+// entries), or for a new one the type its name asks for.
 std::unique_ptr<TCompBase> MakeWriter(const std::string& archive) {
-  TArcType type = atZip;
-  if (platform::StatPath(archive)) type = DetectArchiveFile(archive, DefaultDetectorServices(), AllFormats()).type;
+  const bool exists = platform::StatPath(archive).has_value();
+  const TArcType type =
+      exists ? DetectArchiveFile(archive, DefaultDetectorServices(), AllFormats()).type : NewArchiveType(archive);
   const TFormatRow* family = AllFormats().Family(type);
-  if (!family || !family->make_writer || !AllFormats().Type(type).Uses(kUseAddDelete)) return nullptr;
+  if (!family || !family->make_writer || !AllFormats().Type(type).Uses(exists ? kUseAddDelete : kUseWrite))
+    return nullptr;
   std::unique_ptr<TZipCommon> made = family->make_writer(AllFormats());
   if (!dynamic_cast<TCompBase*>(made.get())) return nullptr;
   return std::unique_ptr<TCompBase>(static_cast<TCompBase*>(made.release()));

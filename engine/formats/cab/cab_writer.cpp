@@ -68,6 +68,8 @@ void TMakeCab::BeginItems(TWriterList&) {
   total_ = 0;
   // No cabinet writer on this system makes LZX or Quantum; never another method instead.
   if (CompressMethod() != cmStore && CompressMethod() != cmMsZip) throw E_RAISE(kMsgUnsupportedMethod);
+  // Cabinets have no encryption: a password is refused, never dropped.
+  if (!Password().empty()) throw E_RAISE(kMsgUnsupportedMethod);
 }
 
 bool TMakeCab::CompressItem(TWriterItem& item, TStream32&) {

@@ -83,10 +83,12 @@ TEST_F(CabWriter, CabinetsOfBothMethodsReadBackExactly) {
   }
 }
 
-TEST_F(CabWriter, LzxAndQuantumAreRefusedNotReplacedByAnotherMethod) {
-  for (TCompressMethod method : {cmLzx, cmQuantum}) {
+// LZX and Quantum have no writer here, and cabinets no encryption.
+TEST_F(CabWriter, WhatNoCabinetWriterHereMakesIsRefusedNotReplaced) {
+  for (TCompressMethod method : {cmLzx, cmQuantum, cmMsZip}) {
     Writer w(dir_ / "new.cab");
     w.cab.SetCompressMethod(method);
+    if (method == cmMsZip) w.cab.SetPassword("secret");
     w.cab.FileSpec() = {src_ + "/*"};
     EXPECT_EQ(w.cab.Compress(), 0);
     EXPECT_EQ(w.codes, std::vector<int>{kMsgUnsupportedMethod});
