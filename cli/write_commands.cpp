@@ -56,22 +56,34 @@ TDeflateType LevelOf(const std::string& level) {
   return dtDeflateN;
 }
 
-// A new archive's type by its extension: .lha and .lzh make LHA archives, anything else ZIP.
+// The type a new archive gets from its name: the writable type whose writer's default extension
+// it ends in (".cab", ".lha"; ".lzh" is LHA too), else ZIP.
 TArcType NewArchiveType(const std::string& archive) {
-  const std::size_t dot = archive.rfind('.');
-  std::string ext = dot == std::string::npos || archive.find('/', dot) != std::string::npos ? "" : archive.substr(dot);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (ext == ".lha") return atLha;
-  if (ext == ".lzh") return atLzh;
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  const std::string name = lower(archive);
+  if (name.size() > 4 && name.ends_with(".lzh")) return atLzh;
+  for (const TFormatRow* row : AllFormats().Rows()) {
+    if (!row->make_writer) continue;
+    std::unique_ptr<TZipCommon> writer = row->make_writer(AllFormats());
+    const std::string ext = lower(writer->DefaultExt());
+    if (ext.size() > 1 && name.size() > ext.size() && name.ends_with(ext) && AllFormats().Type(writer->ArcType()).Uses(kUseWrite))
+      return writer->ArcType();
+  }
   return atZip;
 }
 
-// The writer for the archive: an existing archive's type, or the new one's by its extension.
+// The writer for the archive: an existing archive's type (one that takes added and deleted
+// entries), or for a new one the type its name asks for.
 std::unique_ptr<TCompBase> MakeWriter(const std::string& archive) {
-  TArcType type = NewArchiveType(archive);
-  if (platform::StatPath(archive)) type = DetectArchiveFile(archive, DefaultDetectorServices(), AllFormats()).type;
+  const bool exists = platform::StatPath(archive).has_value();
+  const TArcType type =
+      exists ? DetectArchiveFile(archive, DefaultDetectorServices(), AllFormats()).type : NewArchiveType(archive);
   const TFormatRow* family = AllFormats().Family(type);
-  if (!family || !family->make_writer || !AllFormats().Type(type).Uses(kUseAddDelete)) return nullptr;
+  if (!family || !family->make_writer || !AllFormats().Type(type).Uses(exists ? kUseAddDelete : kUseWrite))
+    return nullptr;
   std::unique_ptr<TZipCommon> made = family->make_writer(AllFormats());
   if (!dynamic_cast<TCompBase*>(made.get())) return nullptr;
   return std::unique_ptr<TCompBase>(static_cast<TCompBase*>(made.release()));

@@ -13,7 +13,7 @@ TEST(ArchiveRules, EachTypeNamesItsComponents) {
   } cases[] = {
       {atZip, "dorUnZip", "dorZip"},   {atZipMV, "dorUnZip", nullptr},    {atZipExe, "dorUnZip", nullptr},
       {atJar, "dorUnJar", "dorJar"},   {atJarExe, nullptr, nullptr},      {atLzh, "dorUnLha", "dorLha"},
-      {atLhaExe, "dorUnLha", nullptr}, {atCab, "dorUnCab", "dorMakeCab"}, {atCabExe, nullptr, nullptr},
+      {atLhaExe, "dorUnLha", nullptr}, {atCab, "dorUnCab", "dorMakeCab"}, {atCabExe, "dorUnCab", nullptr},
       {atGZip, "dorUnGZIP", nullptr},  {atAce, "dorUnACE", nullptr},      {atAceExe, nullptr, nullptr},
       {atHA, nullptr, nullptr},        {atUUE, "dorUUDecode", nullptr},   {atBh, "dorUnBh", "dorBlakHole"},
       {atNA, nullptr, nullptr},
@@ -29,7 +29,7 @@ TEST(ArchiveRules, EachTypeNamesItsComponents) {
 TEST(ArchiveRules, EveryExtractableTypeNamesItsExtractor) {
   for (int t = 0; t < kArcTypeCount; ++t) {
     const auto type = static_cast<TArcType>(t);
-    if (type == atAceExe || type == atCabExe) continue;  // extractable, yet no route: the message
+    if (type == atAceExe) continue;  // extractable, yet no route: the message
     EXPECT_EQ(TypeRules(type).Uses(kUseExtract), !TypeRules(type).extractor.empty()) << ArcTypeMemberName(type);
   }
 }

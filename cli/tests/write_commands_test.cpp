@@ -105,5 +105,23 @@ TEST_F(WriteCommands, MissingPathsAndUnwritableTypesAreReported) {
   EXPECT_NE(r.out.find("not supported"), std::string::npos) << r.out;
 }
 
+// A new archive named *.cab is a cabinet, which the extractor and cabextract read back; an
+// existing one is never rewritten without its entries.
+TEST_F(WriteCommands, ANewCabArchiveIsACabinetAndAnExistingOneIsNotAddedTo) {
+  auto r = Cli("a out.cab proj a.c");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(RunShell("head -c 4 out.cab", dir_.path()).out, "MSCF");
+  if (RunShell("command -v cabextract >/dev/null").status == 0) {
+    EXPECT_EQ(RunShell("cabextract -q -t out.cab >/dev/null", dir_.path()).status, 0);
+  }
+  ASSERT_EQ(Cli("x out.cab -d back").status, 0);
+  EXPECT_EQ(RunShell("cat back/proj/src/deep/a.c back/a.c", dir_.path()).out, "int deep_a;\ntop a\n");
+
+  const std::string before = RunShell("md5sum out.cab", dir_.path()).out;
+  EXPECT_NE(Cli("a out.cab proj/notes.txt").status, 0);
+  EXPECT_EQ(RunShell("md5sum out.cab", dir_.path()).out, before);
+}
+
+
 }  // namespace
 }  // namespace orvix

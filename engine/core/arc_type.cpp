@@ -21,6 +21,7 @@ constexpr ArcTypeNames kNames[kArcTypeCount] = {
     {"TAR       ", "atTar"},      {"TarGzip   ", "atTarGZip"},     {"UUE       ", "atUUE"},
     {"ZIP       ", "atZip"},      {"ZIP SFX   ", "atZipExe"},      {"Zip Span  ", "atZipDS"},
     {"Zip MVol  ", "atZipMV"},    {"ZOO       ", "atZoo"},
+    {"SZDD      ", "atSzdd"},     {"KWAJ      ", "atKwaj"},
 };
 
 }  // namespace

@@ -45,9 +45,11 @@ enum TArcType : uint8_t {
   atZipDS,
   atZipMV,
   atZoo,
+  atSzdd,  // a single file packed by MS-DOS "compress" (expand restores it)
+  atKwaj,
 };
 
-inline constexpr int kArcTypeCount = atZoo + 1;
+inline constexpr int kArcTypeCount = atKwaj + 1;
 
 // A set over the ordinals of TArcType (the original is a 5-byte bit set).
 class TArcTypeSet {

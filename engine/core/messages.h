@@ -48,6 +48,10 @@ enum MessageCode : int {
   kMsgInvalidPassword = 26517,
   kMsgNothingToDoDelete = 26859,
   kMsgDirectoryDoesNotExist = 26899,
+  kMsgOutOfMemory = 25253,
+  kMsgMaxFileSizeExceeded = 25256,
+  kMsgFirstCabinetRequired = 25901,
+  kMsgBrokenVolumeChain = 25135,
 };
 
 // The text of a code, or an empty view for a code the table does not hold.

@@ -9,6 +9,7 @@
 #include "engine/formats/ha/ha_format.h"
 #include "engine/formats/lha/lha_format.h"
 #include "engine/formats/msgz/msgz_format.h"
+#include "engine/formats/mscompress/mscompress_format.h"
 #include "engine/formats/rar/rar_format.h"
 #include "engine/formats/tar/tar_format.h"
 #include "engine/formats/uue/uue_format.h"
@@ -33,6 +34,7 @@ const TFormatTable& AllFormats() {
       &uue::kUueFormat,
       &zip::kZipFormat,
       &zoo::kZooFormat,
+      &mscompress::kMsCompressFormat,
   });
   return kTable;
 }

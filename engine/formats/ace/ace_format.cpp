@@ -1,6 +1,7 @@
 #include "engine/formats/ace/ace_format.h"
 
 #include "engine/core/random_access.h"
+#include "engine/formats/ace/ace_extractor.h"
 #include "engine/formats/ace/ace_listing.h"
 #include "engine/formats/ace/ace_records.h"
 
@@ -77,6 +78,7 @@ constinit const TFormatRow kAceFormat{
     .method_name = MethodName,
     .volumes = true,
     .encryption = true,
+    .make_extractor = MakeAceExtractor,
 };
 
 }  // namespace orvix::ace

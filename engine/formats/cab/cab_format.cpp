@@ -1,7 +1,9 @@
 #include "engine/formats/cab/cab_format.h"
 
+#include "engine/formats/cab/cab_extractor.h"
 #include "engine/formats/cab/cab_header.h"
 #include "engine/formats/cab/cab_listing.h"
+#include "engine/formats/cab/cab_writer.h"
 
 namespace orvix::cab {
 namespace {
@@ -57,7 +59,11 @@ constexpr TArcTypeRow kTypes[] = {
      .writer = "dorMakeCab",
      .external_decoder = true,
      .entry_packed_sizes = false},
-    {.type = atCabExe, .uses = kUseExtract, .external_decoder = true, .entry_packed_sizes = false},
+    {.type = atCabExe,
+     .uses = kUseExtract,
+     .extractor = "dorUnCab",
+     .external_decoder = true,
+     .entry_packed_sizes = false},
 };
 
 constexpr TDetectionProbes kDetection{.signatures = kSignatures, .scan = kScan};
@@ -71,6 +77,8 @@ constinit const TFormatRow kCabFormat{
     .list = ListCab,
     .method_name = MethodName,
     .volumes = true,
+    .make_extractor = MakeCabExtractor,
+    .make_writer = MakeCabWriter,
 };
 
 }  // namespace orvix::cab

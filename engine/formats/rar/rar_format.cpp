@@ -2,6 +2,7 @@
 
 #include "engine/core/crc.h"
 #include "engine/core/random_access.h"
+#include "engine/formats/rar/rar_extractor.h"
 #include "engine/formats/rar/rar_listing.h"
 #include "engine/formats/rar/rar_records.h"
 
@@ -119,6 +120,7 @@ constinit const TFormatRow kRarFormat{
     .method_name = MethodName,
     .volumes = true,
     .encryption = true,
+    .make_extractor = MakeRarExtractor,
 };
 
 }  // namespace orvix::rar

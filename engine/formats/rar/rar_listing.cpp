@@ -36,6 +36,7 @@ struct FileRecord {
   uint8_t unpack_version = 0;
   int method = 0;
   uint32_t attributes = 0;
+  uint16_t flags = 0;  // the file header's own flags (RAR 4 block flags, RAR 5 file flags)
 };
 
 int64_t Clamp(uint64_t v) {
@@ -54,6 +55,21 @@ int VolumeIndex(const std::string& path) {
       return std::atoi(name.substr(i, digits).c_str()) - 1;
   }
   return VolumeOf(path, kNaming).number;
+}
+
+// The name of volume index (0 for the first) of a set named "name.partN.rar", with as many digits
+// as the first volume's number has ("part0001" is followed by "part0002"); "" for other names.
+std::string PartVolumeName(const std::string& first, int index) {
+  const std::size_t slash = first.rfind('/');
+  const std::size_t part = first.rfind(".part");
+  if (part == std::string::npos || (slash != std::string::npos && part < slash)) return {};
+  std::size_t digits = 0;
+  while (part + 5 + digits < first.size() && std::isdigit(static_cast<unsigned char>(first[part + 5 + digits])))
+    ++digits;
+  if (digits == 0 || digits > 4 || first.compare(part + 5 + digits, std::string::npos, ".rar") != 0) return {};
+  std::string number = std::to_string(index + 1);
+  if (number.size() < digits) number.insert(0, digits - number.size(), '0');
+  return first.substr(0, part + 5) + number + ".rar";
 }
 
 class RarWalk {
@@ -179,6 +195,7 @@ class RarWalk {
     r.unpack_version = h[24];
     r.method = h[25];
     r.attributes = Le32(&h[28]);
+    r.flags = flags;
     r.split_before = flags & 0x01;
     r.split_after = flags & 0x02;
     r.encrypted = flags & 0x04;
@@ -255,6 +272,7 @@ class RarWalk {
     const std::span<const uint8_t> extra_area = all.subspan(total - static_cast<std::size_t>(extra));
     r.encrypted = FindRecord(extra_area, 1).has_value();
     r.host = host == 1 ? kHostUnix : 2;
+    r.flags = static_cast<uint16_t>(file_flags);
     r.directory = file_flags & 0x01;
     r.unpacked = (file_flags & 0x08) ? 0 : Clamp(unpacked);
     r.packed = Clamp(data);
@@ -314,6 +332,7 @@ class RarWalk {
     e.unpacked_size = r.unpacked;
     e.packed_size = packed_;
     e.crc = r.crc;
+    e.flags = r.flags;
     e.encrypted = r.encrypted;
     e.method = static_cast<uint16_t>(r.method);
     e.method_name = MethodText(r.method, r.directory);
@@ -326,7 +345,8 @@ class RarWalk {
 
   // Opens the next volume of the set; pos becomes its first block after the archive header.
   bool NextVolume(int64_t& pos) {
-    const std::string proposed = VolumeFileName(first_, index_, kNaming, letter_);
+    std::string proposed = PartVolumeName(first_, index_ + 1);
+    if (proposed.empty()) proposed = VolumeFileName(first_, index_, kNaming, letter_);
     if (!OpenNextVolume(run_, file_, proposed, index_ + 1)) return false;
     ++index_;
     std::vector<uint8_t> marker = file_.ReadUpTo(0, kMarker5.size());
