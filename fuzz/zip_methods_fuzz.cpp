@@ -54,7 +54,8 @@ void ReadAesEntry(TStream32& archive, const zip::ZipEntryRecord& e, const zip::Z
   if (!item.TestPassword("secret") || !item.Start()) return;
   std::vector<uint8_t> out(65536);
   int64_t produced = 0, n;
-  while (produced < kMaxOutput && (n = item.Read(out.data(), static_cast<int64_t>(out.size()))) > 0) produced += n;
+  while (produced < kMaxOutput && (n = item.Read(out.data(), static_cast<int64_t>(out.size()))) > 0)
+    produced += n;
 }
 
 void DecodeZipEntries(const uint8_t* data, size_t size) {
@@ -64,7 +65,8 @@ void DecodeZipEntries(const uint8_t* data, size_t size) {
   zip::ZipDirectoryWalker walker(source, where.result, true, where.sfx_prefix_size, where.end_record->kind);
   zip::ZipEntryRecord e;
   for (int entries = 0; entries < 64 && walker.Next(e); ++entries) {
-    const bool aes = e.header.method == zip::kMethodAes && e.extras.aes.present && e.extras.aes.KeyBits() != 0;
+    const bool aes =
+        e.header.method == zip::kMethodAes && e.extras.aes.present && e.extras.aes.KeyBits() != 0;
     if (!aes && (!codecs::IsLibraryMethod(e.header.method) || e.Encrypted())) continue;
     zip::ZipEntryData placed = zip::LocateEntryData(source, e);
     if (placed.error != 0) continue;
@@ -75,8 +77,8 @@ void DecodeZipEntries(const uint8_t* data, size_t size) {
     }
     archive.SetPosition(placed.start);
     const int64_t recorded = static_cast<int64_t>(std::min<uint64_t>(e.uncompressed_size, INT64_MAX));
-    zip::TDecompressStream stream(archive, e.header.method, static_cast<uint64_t>(placed.size), std::nullopt, {},
-                                  e.header.flags, recorded);
+    zip::TDecompressStream stream(archive, e.header.method, static_cast<uint64_t>(placed.size), std::nullopt,
+                                  {}, e.header.flags, recorded);
     Drain(stream, 4093);
   }
 }
@@ -94,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* comp = data + 1;
   const size_t comp_size = size - 1;
   const int64_t multiple = control >> 5;
-  const int64_t recorded = multiple == 0 ? -1 : std::min<int64_t>(static_cast<int64_t>(comp_size) * multiple * 3,
-                                                                  kMaxOutput);
+  const int64_t recorded =
+      multiple == 0 ? -1 : std::min<int64_t>(static_cast<int64_t>(comp_size) * multiple * 3, kMaxOutput);
   TCustomMemoryStream32 archive(comp, static_cast<int64_t>(comp_size));
   zip::TDecompressStream stream(archive, method, comp_size, std::nullopt, {}, 0, recorded);
   Drain(stream, 1 + ((control >> 2) & 7) * 1021);

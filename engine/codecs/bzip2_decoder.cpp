@@ -15,8 +15,8 @@ class Bzip2Decoder final : public LibraryDecoder {
   ~Bzip2Decoder() override { BZ2_bzDecompressEnd(&s_); }
 
  protected:
-  LegacyStatus Step(const uint8_t* in, std::size_t in_size, std::size_t& used, uint8_t* out, std::size_t out_size,
-                    std::size_t& made, bool) override {
+  LegacyStatus Step(const uint8_t* in, std::size_t in_size, std::size_t& used, uint8_t* out,
+                    std::size_t out_size, std::size_t& made, bool) override {
     s_.next_in = const_cast<char*>(reinterpret_cast<const char*>(in));
     s_.avail_in = static_cast<unsigned>(in_size);
     s_.next_out = reinterpret_cast<char*>(out);
@@ -42,6 +42,8 @@ class Bzip2Decoder final : public LibraryDecoder {
 
 }  // namespace
 
-std::unique_ptr<LegacyZipDecoder> MakeBzip2Decoder() { return std::make_unique<Bzip2Decoder>(); }
+std::unique_ptr<LegacyZipDecoder> MakeBzip2Decoder() {
+  return std::make_unique<Bzip2Decoder>();
+}
 
 }  // namespace orvix::codecs

@@ -8,7 +8,8 @@ std::unique_ptr<LegacyZipDecoder> MakeZipLzmaDecoder(uint16_t flags, int64_t out
 std::unique_ptr<LegacyZipDecoder> MakeZstdDecoder();
 
 bool IsLibraryMethod(uint16_t method) {
-  return method == kZipMethodBzip2 || method == kZipMethodLzma || method == kZipMethodZstd || method == kZipMethodXz;
+  return method == kZipMethodBzip2 || method == kZipMethodLzma || method == kZipMethodZstd ||
+         method == kZipMethodXz;
 }
 
 std::unique_ptr<LegacyZipDecoder> MakeLibraryDecoder(uint16_t method, uint16_t flags, int64_t out_size) {

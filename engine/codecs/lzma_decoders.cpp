@@ -60,8 +60,8 @@ class XzDecoder final : public LibraryDecoder {
   ~XzDecoder() override { lzma_end(&s_); }
 
  protected:
-  LegacyStatus Step(const uint8_t* in, std::size_t in_size, std::size_t& used, uint8_t* out, std::size_t out_size,
-                    std::size_t& made, bool last) override {
+  LegacyStatus Step(const uint8_t* in, std::size_t in_size, std::size_t& used, uint8_t* out,
+                    std::size_t out_size, std::size_t& made, bool last) override {
     return Code(s_, in, in_size, used, out, out_size, made, last);
   }
   void Restart() override {
@@ -83,8 +83,8 @@ class ZipLzmaDecoder final : public LibraryDecoder {
   ~ZipLzmaDecoder() override { lzma_end(&s_); }
 
  protected:
-  LegacyStatus Step(const uint8_t* in, std::size_t in_size, std::size_t& used, uint8_t* out, std::size_t out_size,
-                    std::size_t& made, bool last) override {
+  LegacyStatus Step(const uint8_t* in, std::size_t in_size, std::size_t& used, uint8_t* out,
+                    std::size_t out_size, std::size_t& made, bool last) override {
     used = made = 0;
     if (header_held_ < kLzmaHeaderSize) {
       while (header_held_ < kLzmaHeaderSize && used < in_size) header_[header_held_++] = in[used++];
@@ -142,7 +142,9 @@ class ZipLzmaDecoder final : public LibraryDecoder {
 
 }  // namespace
 
-std::unique_ptr<LegacyZipDecoder> MakeXzDecoder() { return std::make_unique<XzDecoder>(); }
+std::unique_ptr<LegacyZipDecoder> MakeXzDecoder() {
+  return std::make_unique<XzDecoder>();
+}
 std::unique_ptr<LegacyZipDecoder> MakeZipLzmaDecoder(uint16_t flags, int64_t out_size) {
   return std::make_unique<ZipLzmaDecoder>((flags & kZipLzmaEosFlag) != 0, out_size);
 }

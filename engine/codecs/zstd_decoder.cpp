@@ -19,8 +19,8 @@ class ZstdDecoder final : public LibraryDecoder {
   ~ZstdDecoder() override { ZSTD_freeDStream(ds_); }
 
  protected:
-  LegacyStatus Step(const uint8_t* in, std::size_t in_size, std::size_t& used, uint8_t* out, std::size_t out_size,
-                    std::size_t& made, bool last) override {
+  LegacyStatus Step(const uint8_t* in, std::size_t in_size, std::size_t& used, uint8_t* out,
+                    std::size_t out_size, std::size_t& made, bool last) override {
     ZSTD_inBuffer input{in, in_size, 0};
     ZSTD_outBuffer output{out, out_size, 0};
     const std::size_t rc = ZSTD_decompressStream(ds_, &output, &input);
@@ -45,6 +45,8 @@ class ZstdDecoder final : public LibraryDecoder {
 
 }  // namespace
 
-std::unique_ptr<LegacyZipDecoder> MakeZstdDecoder() { return std::make_unique<ZstdDecoder>(); }
+std::unique_ptr<LegacyZipDecoder> MakeZstdDecoder() {
+  return std::make_unique<ZstdDecoder>();
+}
 
 }  // namespace orvix::codecs

@@ -21,8 +21,8 @@ namespace orvix::zip {
 // `finish` it ends the stream and returns true once everything is out.
 struct TMethodCompressStream::Coder {
   virtual ~Coder() = default;
-  virtual bool Step(const uint8_t* in, std::size_t in_size, std::size_t& used, uint8_t* out, std::size_t out_size,
-                    std::size_t& made, bool finish) = 0;
+  virtual bool Step(const uint8_t* in, std::size_t in_size, std::size_t& used, uint8_t* out,
+                    std::size_t out_size, std::size_t& made, bool finish) = 0;
   // Bytes the stream starts with, before the library's (the LZMA header).
   std::vector<uint8_t> prefix;
 };
@@ -32,7 +32,9 @@ namespace {
 constexpr std::size_t kOutputBuffer = 65536;
 constexpr std::size_t kMaxPiece = std::numeric_limits<unsigned>::max();
 
-[[noreturn]] void Failed(const char* what) { throw EStreamError(kMsgStreamReadWriteError, what); }
+[[noreturn]] void Failed(const char* what) {
+  throw EStreamError(kMsgStreamReadWriteError, what);
+}
 
 // Fast, normal and best effort for each library (normal is each tool's own default).
 int Effort(TDeflateType effort, int fast, int normal, int best) {
@@ -148,7 +150,8 @@ std::unique_ptr<TMethodCompressStream::Coder> MakeCoder(uint16_t method, TDeflat
 }  // namespace
 
 bool IsLibraryCompressMethod(uint16_t method) {
-  return method == codecs::kZipMethodBzip2 || method == codecs::kZipMethodLzma || method == codecs::kZipMethodZstd;
+  return method == codecs::kZipMethodBzip2 || method == codecs::kZipMethodLzma ||
+         method == codecs::kZipMethodZstd;
 }
 
 TMethodCompressStream::TMethodCompressStream(TStream32& destination, uint16_t method, TDeflateType effort,
@@ -193,7 +196,8 @@ bool TMethodCompressStream::Finish() {
   return false;
 }
 
-std::vector<uint8_t> CompressBuffer(uint16_t method, const uint8_t* data, std::size_t size, TDeflateType effort) {
+std::vector<uint8_t> CompressBuffer(uint16_t method, const uint8_t* data, std::size_t size,
+                                    TDeflateType effort) {
   TMemoryStream32 memory;
   TMethodCompressStream stream(memory, method, effort, static_cast<int64_t>(size));
   stream.WriteBuffer(data, static_cast<int64_t>(size));

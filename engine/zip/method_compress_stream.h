@@ -52,6 +52,7 @@ class TMethodCompressStream : public TStream32 {
 };
 
 // The compressed form of a buffer, in memory: the small-file trial.
-std::vector<uint8_t> CompressBuffer(uint16_t method, const uint8_t* data, std::size_t size, TDeflateType effort);
+std::vector<uint8_t> CompressBuffer(uint16_t method, const uint8_t* data, std::size_t size,
+                                    TDeflateType effort);
 
 }  // namespace orvix::zip

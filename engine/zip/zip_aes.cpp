@@ -42,8 +42,12 @@ struct AesEntryCipher::Contexts {
   }
 };
 
-std::size_t AesSaltSize(uint8_t strength) { return strength >= 1 && strength <= 3 ? 4u + 4u * strength : 0; }
-std::size_t AesKeySize(uint8_t strength) { return strength >= 1 && strength <= 3 ? 8u + 8u * strength : 0; }
+std::size_t AesSaltSize(uint8_t strength) {
+  return strength >= 1 && strength <= 3 ? 4u + 4u * strength : 0;
+}
+std::size_t AesKeySize(uint8_t strength) {
+  return strength >= 1 && strength <= 3 ? 8u + 8u * strength : 0;
+}
 
 AesKeyMaterial DeriveAesKeys(std::string_view password, std::span<const uint8_t> salt, uint8_t strength) {
   AesKeyMaterial keys;
@@ -64,8 +68,10 @@ AesKeyMaterial DeriveAesKeys(std::string_view password, std::span<const uint8_t>
   return keys;
 }
 
-std::optional<AesKeyMaterial> MatchAesPassword(const std::vector<std::string>& forms, std::span<const uint8_t> salt,
-                                               std::span<const uint8_t, kAesCheckSize> check, uint8_t strength) {
+std::optional<AesKeyMaterial> MatchAesPassword(const std::vector<std::string>& forms,
+                                               std::span<const uint8_t> salt,
+                                               std::span<const uint8_t, kAesCheckSize> check,
+                                               uint8_t strength) {
   if (AesSaltSize(strength) == 0 || salt.size() != AesSaltSize(strength)) return std::nullopt;
   for (const std::string& form : forms) {
     AesKeyMaterial keys = DeriveAesKeys(form, salt, strength);

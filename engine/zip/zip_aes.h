@@ -48,8 +48,10 @@ struct AesKeyMaterial {
 AesKeyMaterial DeriveAesKeys(std::string_view password, std::span<const uint8_t> salt, uint8_t strength);
 
 // The keys for the first form of the password whose check value matches, if any.
-std::optional<AesKeyMaterial> MatchAesPassword(const std::vector<std::string>& forms, std::span<const uint8_t> salt,
-                                               std::span<const uint8_t, kAesCheckSize> check, uint8_t strength);
+std::optional<AesKeyMaterial> MatchAesPassword(const std::vector<std::string>& forms,
+                                               std::span<const uint8_t> salt,
+                                               std::span<const uint8_t, kAesCheckSize> check,
+                                               uint8_t strength);
 
 // The cipher state of one entry: the counter-mode keystream and the running MAC. Throws
 // std::bad_alloc when libcrypto cannot set up its contexts.

@@ -10,8 +10,13 @@ constexpr int64_t kPiece = 65536;
 
 }  // namespace
 
-TAesDecryptStream::TAesDecryptStream(TStream32& archive, int64_t start, int64_t size, const AesKeyMaterial& keys)
-    : archive_(archive), start_(start), size_(size), keys_(keys), cipher_(std::make_unique<AesEntryCipher>(keys)) {}
+TAesDecryptStream::TAesDecryptStream(TStream32& archive, int64_t start, int64_t size,
+                                     const AesKeyMaterial& keys)
+    : archive_(archive),
+      start_(start),
+      size_(size),
+      keys_(keys),
+      cipher_(std::make_unique<AesEntryCipher>(keys)) {}
 
 TAesDecryptStream::~TAesDecryptStream() = default;
 
@@ -47,7 +52,9 @@ int64_t TAesDecryptStream::Read(void* buffer, int64_t count) {
 }
 
 int64_t TAesDecryptStream::Seek(int64_t offset, TSeekOrigin origin) {
-  int64_t target = origin == soFromBeginning ? offset : origin == soFromCurrent ? wanted_ + offset : size_ + offset;
+  int64_t target = origin == soFromBeginning ? offset
+                   : origin == soFromCurrent ? wanted_ + offset
+                                             : size_ + offset;
   if (target < 0 || target > size_) return -1;
   wanted_ = target;
   return wanted_;
@@ -67,7 +74,8 @@ bool TAesDecryptStream::MacMatches() {
     done_ += n;
   }
   std::array<uint8_t, kAesMacSize> stored{};
-  read_all = read_all && ReadAt(start_ + size_, stored.data(), kAesMacSize) == static_cast<int64_t>(kAesMacSize);
+  read_all =
+      read_all && ReadAt(start_ + size_, stored.data(), kAesMacSize) == static_cast<int64_t>(kAesMacSize);
   const std::array<uint8_t, kAesMacSize> computed = cipher_->Mac();
   mac_result_ = read_all && computed == stored ? 1 : 0;
   return mac_result_ == 1;

@@ -42,9 +42,9 @@ class TAesDecryptStream : public TStream32 {
   const int64_t size_;
   const AesKeyMaterial keys_;
   std::unique_ptr<AesEntryCipher> cipher_;
-  int64_t done_ = 0;       // bytes through the cipher
-  int64_t wanted_ = 0;     // where the next read starts
-  int mac_result_ = -1;    // -1 not checked, 0 failed, 1 passed
+  int64_t done_ = 0;     // bytes through the cipher
+  int64_t wanted_ = 0;   // where the next read starts
+  int mac_result_ = -1;  // -1 not checked, 0 failed, 1 passed
 };
 
 // Write-only: bytes written are encrypted by `encrypt` and go on to `out`; positions are

@@ -28,9 +28,10 @@ std::string Sample() {
 Bytes Bzip2(const std::string& plain) {
   Bytes out(plain.size() + plain.size() / 50 + 1024);
   unsigned size = static_cast<unsigned>(out.size());
-  EXPECT_EQ(BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &size, const_cast<char*>(plain.data()),
-                                     static_cast<unsigned>(plain.size()), 9, 0, 0),
-            BZ_OK);
+  EXPECT_EQ(
+      BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &size, const_cast<char*>(plain.data()),
+                               static_cast<unsigned>(plain.size()), 9, 0, 0),
+      BZ_OK);
   out.resize(size);
   return out;
 }
@@ -38,9 +39,10 @@ Bytes Bzip2(const std::string& plain) {
 Bytes Xz(const std::string& plain) {
   Bytes out(lzma_stream_buffer_bound(plain.size()));
   size_t pos = 0;
-  EXPECT_EQ(lzma_easy_buffer_encode(6, LZMA_CHECK_CRC64, nullptr, reinterpret_cast<const uint8_t*>(plain.data()),
-                                    plain.size(), out.data(), &pos, out.size()),
-            LZMA_OK);
+  EXPECT_EQ(
+      lzma_easy_buffer_encode(6, LZMA_CHECK_CRC64, nullptr, reinterpret_cast<const uint8_t*>(plain.data()),
+                              plain.size(), out.data(), &pos, out.size()),
+      LZMA_OK);
   out.resize(pos);
   return out;
 }
@@ -61,8 +63,14 @@ Bytes ZipLzma(const std::string& plain, bool end_marker, uint32_t dict_override 
   lzma_stream s = LZMA_STREAM_INIT;
   EXPECT_EQ(lzma_raw_encoder(&s, filters.data()), LZMA_OK);
   const uint32_t d = dict_override ? dict_override : options.dict_size;
-  Bytes out = {9, 20, 5, 0, static_cast<uint8_t>((options.pb * 5 + options.lp) * 9 + options.lc),
-               static_cast<uint8_t>(d), static_cast<uint8_t>(d >> 8), static_cast<uint8_t>(d >> 16),
+  Bytes out = {9,
+               20,
+               5,
+               0,
+               static_cast<uint8_t>((options.pb * 5 + options.lp) * 9 + options.lc),
+               static_cast<uint8_t>(d),
+               static_cast<uint8_t>(d >> 8),
+               static_cast<uint8_t>(d >> 16),
                static_cast<uint8_t>(d >> 24)};
   const size_t header = out.size();
   out.resize(header + plain.size() + plain.size() / 2 + 1024);

@@ -23,7 +23,7 @@ struct PeerCase {
   const char* tool;
   const char* command;  // run in the source folder; writes ../a.zip
   const char* password;
-  const char* method;   // what the listing calls the text file's method
+  const char* method;  // what the listing calls the text file's method
 };
 
 constexpr PeerCase kPeers[] = {
@@ -94,7 +94,8 @@ TEST(ZipAesMethodsTools, AWrongPasswordIsReportedPerEntryAndReplacesNothing) {
   for (const Report& r : run.reports) refused += r.code == kMsgInvalidPassword ? 1 : 0;
   EXPECT_EQ(refused, static_cast<int>(AesSourceFiles().size())) << run.Codes();
   EXPECT_EQ(run.done, 0);
-  for (const AesSourceFile& f : AesSourceFiles()) EXPECT_EQ(ReadText(tmp.path() / "out" / f.name), "kept") << f.name;
+  for (const AesSourceFile& f : AesSourceFiles())
+    EXPECT_EQ(ReadText(tmp.path() / "out" / f.name), "kept") << f.name;
 }
 
 // A byte flipped in the encrypted data (stored, so no decoder notices), or in the MAC alone
@@ -103,9 +104,10 @@ TEST(ZipAesMethodsTools, DamagedAesDataOrMacFailsTheEntry) {
   if (!HavePeer("7zz")) GTEST_SKIP() << "7zz is not installed";
   TempDir tmp;
   MakeAesSource(tmp.path() / "src");
-  ASSERT_EQ(RunShell("7zz a -bd -bso0 -tzip -mx0 -mem=AES256 -psecret ../a.zip sub/noise.bin", tmp.path() / "src")
-                .status,
-            0);
+  ASSERT_EQ(
+      RunShell("7zz a -bd -bso0 -tzip -mx0 -mem=AES256 -psecret ../a.zip sub/noise.bin", tmp.path() / "src")
+          .status,
+      0);
   const std::vector<uint8_t> good = ReadFileBytes(tmp / "a.zip");
   const ListedEntry entry = ListEntries(good).at(0);
   const int64_t start = DataStart(good, entry);

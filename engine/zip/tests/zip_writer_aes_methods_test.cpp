@@ -20,7 +20,7 @@ struct WriteCase {
   TCompressMethod method;
   TDeflateType level;
   TEncryption encryption;
-  const char* password;  // empty: not encrypted
+  const char* password;     // empty: not encrypted
   const char* text_method;  // how the listing names the text file's method
   const char* tiny_method;  // and a file that the method would make longer
 };
@@ -81,7 +81,8 @@ TEST(ZipWriterAesMethods, WrittenEntriesReadBackAndPassThePeers) {
     }
     if (BsdtarReads(c) && HavePeer("bsdtar")) {
       fs::create_directories(tmp.path() / "bsd");
-      EXPECT_EQ(RunShell(std::string("bsdtar -xf '") + archive + "' --passphrase '" + c.password + "'", tmp.path() / "bsd")
+      EXPECT_EQ(RunShell(std::string("bsdtar -xf '") + archive + "' --passphrase '" + c.password + "'",
+                         tmp.path() / "bsd")
                     .status,
                 0);
       for (const AesSourceFile& f : AesSourceFiles()) {
@@ -108,7 +109,8 @@ TEST(ZipWriterAesMethods, ADamagedTinyEntryFailsItsMac) {
   const ListedEntry entry = ListEntries(bytes).at(0);
   bytes[static_cast<std::size_t>(DataStart(bytes, entry) + 16 + 2)] ^= 0x20;
   WriteFile(tmp / "bad.zip", std::string(bytes.begin(), bytes.end()));
-  const ExtractRun run = RunExtract(tmp / "bad.zip", tmp / "out", [](TUnZip& u) { u.Passwords() = {"secret"}; });
+  const ExtractRun run =
+      RunExtract(tmp / "bad.zip", tmp / "out", [](TUnZip& u) { u.Passwords() = {"secret"}; });
   EXPECT_EQ(run.failed, 1);
   EXPECT_TRUE(run.Reported(kMsgCrcFailed)) << run.Codes();
   EXPECT_FALSE(fs::exists(tmp.path() / "out/tiny.txt"));
