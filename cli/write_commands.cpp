@@ -6,6 +6,7 @@
 #include <cctype>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ struct WriteOptions {
   std::string level = "normal";
   std::string password;
   std::string password_file;
+  std::string encryption;  // empty: the traditional cipher, with no prompt
+  std::string method;      // empty: Deflate
   std::string comment;
   bool comment_given = false;
   bool replace = false;
@@ -54,6 +57,31 @@ TDeflateType LevelOf(const std::string& level) {
   if (level == "fast") return dtDeflateF;
   if (level == "max") return dtDeflateX;
   return dtDeflateN;
+}
+
+TEncryption EncryptionOf(const std::string& name) {
+  if (name == "aes128") return enAes128;
+  if (name == "aes192") return enAes192;
+  if (name == "aes256") return enAes256;
+  return enZipCrypto;
+}
+
+TCompressMethod MethodOf(const std::string& name) {
+  if (name == "store") return cmStore;
+  if (name == "bzip2") return cmBzip2;
+  if (name == "lzma") return cmLzma;
+  if (name == "zstd") return cmZstd;
+  return cmDeflate;
+}
+
+// An encryption chosen without a password: asked twice on the terminal, without echo.
+bool AskNewPassword(std::string& password) {
+  if (!platform::IsTerminal(platform::StandardStream::kInput)) return false;
+  auto first = platform::AskTerminal("password: ", false);
+  auto again = first ? platform::AskTerminal("password again: ", false) : std::nullopt;
+  if (!first || !again || first->empty() || *first != *again) return false;
+  password = *first;
+  return true;
 }
 
 // The type a new archive gets from its name: the writable type whose writer's default extension
@@ -167,6 +195,11 @@ int RunWrite(const WriteOptions& options, Io io) {
            << MessageText(kMsgErrorOpeningFile) << "\n";
     return kExitFailure;
   }
+  if (!options.encryption.empty() && password.empty() && !AskNewPassword(password)) {
+    io.err << "orvix-cli " << name << ": --encryption needs a password (--password-file, -p, or typed twice on a "
+           << "terminal)\n";
+    return kExitFailure;
+  }
 
   bool warned = false;
   std::vector<std::string> spec;
@@ -185,6 +218,8 @@ int RunWrite(const WriteOptions& options, Io io) {
     writer->SetDeflateType(LevelOf(options.level));
     if (options.level == "store") writer->SetCompressMethod(cmStore);
     writer->SetPassword(password);
+    writer->SetEncryption(EncryptionOf(options.encryption));
+    if (!options.method.empty()) writer->SetCompressMethod(MethodOf(options.method));
   }
   writer->SetArchiveFile(options.archive);
   writer->SetFileSpec(spec);
@@ -253,9 +288,17 @@ void AddWriteCommand(CLI::App& app, CommandAction& chosen, WriteKind kind, const
     command->add_option("PATH", options->paths, "files, and folders with everything below them")->required();
     command->add_option("--level", options->level, "compression")
         ->check(CLI::IsMember({"store", "fast", "normal", "max"}));
-    auto* p = command->add_option("-p,--password", options->password, "encrypt the files added (traditional ZIP)");
+    command->add_option("--method", options->method, "compression method (default deflate)")
+        ->check(CLI::IsMember({"deflate", "store", "bzip2", "lzma", "zstd"}));
+    auto* p = command->add_option("-p,--password", options->password,
+                                  "encrypt the files added; other users of the machine can see it in the process "
+                                  "list: prefer --password-file, or --encryption alone to be asked");
     command->add_option("--password-file", options->password_file, "read the password from the file's first line")
         ->excludes(p);
+    command->add_option("--encryption", options->encryption,
+                        "zipcrypto (default: what most readers open) or WinZip AES; without a password it is asked "
+                        "on the terminal")
+        ->check(CLI::IsMember({"zipcrypto", "aes128", "aes192", "aes256"}));
     auto* replace = command->add_flag("--replace", options->replace, "replace entries by different files of the same name");
     command->add_flag("--keep", options->keep, "keep such entries and skip the files")->excludes(replace);
   }

@@ -8,6 +8,7 @@ build_pkgs=(
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools
   zlib1g-dev libsqlite3-dev libmspack-dev libgcab-dev libarchive-dev
   libcli11-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libssl-dev libbz2-dev liblzma-dev libzstd-dev
 )
 # Real tools that make and check archives in the interoperability tests.
 peer_pkgs=(

@@ -61,6 +61,24 @@ TEST_F(WriteCommands, PasswordsFromTheOptionOrAFileAndEveryLevel) {
   EXPECT_NE(Cli("a q.zip proj --level huge").status, 0);
 }
 
+// --encryption and --method reach the writer: 7-Zip lists what was asked for and tests the
+// archive with the password; an encryption without any password and no terminal is refused.
+TEST_F(WriteCommands, EncryptionAndMethodOptions) {
+  if (RunShell("command -v 7zz >/dev/null").status != 0) GTEST_SKIP() << "7zz is not installed";
+  WriteFile(dir_ / "pw.txt", "from file\n");
+  WriteFile(dir_ / "proj/long.txt", std::string(5000, 'x'));
+  ASSERT_EQ(Cli("a aes.zip proj --method bzip2 --encryption aes256 --password-file pw.txt").status, 0);
+  EXPECT_EQ(RunShell("7zz t -p'from file' aes.zip >/dev/null", dir_.path()).status, 0);
+  EXPECT_NE(RunShell("7zz l -slt aes.zip | grep -c 'Method = AES-256 BZip2'", dir_.path()).out, "0\n");
+  ASSERT_EQ(Cli("a lzma.zip proj --method lzma").status, 0);
+  EXPECT_EQ(RunShell("7zz t lzma.zip >/dev/null", dir_.path()).status, 0);
+  EXPECT_NE(RunShell("7zz l -slt lzma.zip | grep -c 'Method = LZMA'", dir_.path()).out, "0\n");
+  auto refused = Cli("a none.zip proj --encryption aes128 </dev/null");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.out.find("needs a password"), std::string::npos) << refused.out;
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "none.zip"));
+}
+
 TEST_F(WriteCommands, FreshenDeleteMoveAndTheDuplicateAnswers) {
   ASSERT_EQ(Cli("a out.zip proj").status, 0);
   // Nothing newer: nothing to do, not a failure.

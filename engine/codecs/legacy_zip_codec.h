@@ -20,6 +20,7 @@ enum class LegacyStatus : uint8_t {
   kBadData,        // a code or field no encoder writes
   kBadTree,        // Implode: a Shannon-Fano tree that over-fills or cannot be decoded
   kStringTooLong,  // Shrink: a string longer than the decode stack (a looping code chain)
+  kCorrupt,        // the library decoders: data their format does not allow
 };
 
 // One call's windows. input_ended says that avail_in holds the last compressed bytes.

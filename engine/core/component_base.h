@@ -104,6 +104,9 @@ class TZipCommon : public TRegisterZezAV {
   void SetAsciiTranslation(bool v) { ascii_translation_ = v; }
   const std::string& Password() const { return password_; }
   void SetPassword(std::string v) { password_ = std::move(v); }
+  // What writers encrypt with when Password is set.
+  TEncryption Encryption() const { return encryption_; }
+  void SetEncryption(TEncryption v) { encryption_ = v; }
   std::vector<std::string>& Passwords() { return passwords_; }
   const std::vector<std::string>& Passwords() const { return passwords_; }
   void SetPasswords(std::vector<std::string> v) { passwords_ = std::move(v); }
@@ -281,6 +284,7 @@ class TZipCommon : public TRegisterZezAV {
   bool restore_file_attr_ = false;
   bool ascii_translation_ = false;
   std::string password_;
+  TEncryption encryption_ = enZipCrypto;
   std::vector<std::string> passwords_;
   int password_attempts_ = 3;
   TCpuType cpu_type_ = cptAuto;

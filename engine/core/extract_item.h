@@ -30,6 +30,9 @@ struct TExtractItem {
   uint32_t dos_attributes = 0x20;      // read-only 0x01 clears the write permissions
   std::optional<uint32_t> unix_mode;   // permission bits, for entries made on Unix
   bool encrypted = false;
+  // False when the entry records no CRC and its data carries a check of its own instead
+  // (a MAC, which the format's Read verifies before it reports the end).
+  bool check_crc = true;
   // A message code (25326 for a method or encryption we do not decode) when the entry cannot
   // be extracted at all: it is reported and skipped before any question is asked.
   int unsupported = 0;

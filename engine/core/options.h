@@ -48,7 +48,15 @@ enum TCompressMethod : uint8_t {
   cmBase64,
   cmTarred,
   cmTarGzip,
+  // ZIP methods other tools write today (12, 14, 93).
+  cmBzip2,
+  cmLzma,
+  cmZstd,
 };
+
+// How a writer encrypts entries when a password is set: the traditional ZIP cipher (what the
+// widest range of readers opens) or WinZip AES with a 128, 192 or 256-bit key.
+enum TEncryption : uint8_t { enZipCrypto, enAes128, enAes192, enAes256 };
 
 // Where a writer builds the new archive before it replaces the old one.
 enum TCompressionMethod : uint8_t { cmInMemory, cmTempFile };

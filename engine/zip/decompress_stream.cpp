@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/codecs/explode.h"
+#include "engine/codecs/library_decoders.h"
 #include "engine/codecs/unreduce.h"
 #include "engine/codecs/unshrink.h"
 #include "engine/core/errors.h"
@@ -42,9 +43,11 @@ TDecompressStream::TDecompressStream(TStream32& archive, uint16_t method, uint64
       saved_keys_(keys),
       keys_(keys) {
   if (method_ != kMethodStored && method_ != kMethodDeflate && method_ != kMethodDeflate64 &&
-      !IsLegacy(method_))
+      !IsLegacy(method_) && !IsLibraryMethod(method_))
     throw E_RAISE(kMsgUnsupportedMethod);
-  if (IsLegacy(method_)) {
+  if (IsLibraryMethod(method_)) {
+    legacy_ = MakeLibraryDecoder(method_, flags, uncompressed_size);
+  } else if (IsLegacy(method_)) {
     if (uncompressed_size < 0) throw E_RAISE(kMsgDecompressionError);
     legacy_ = MakeLegacyDecoder(method_, flags, static_cast<uint64_t>(uncompressed_size));
   } else if (method_ != kMethodStored) {

@@ -1,6 +1,6 @@
 // TDecompressStream: one ZIP entry's data as a read-only stream of its plain bytes. Stored
 // (method 0), Shrink (1), Reduce (2 to 5), Implode (6), Deflate (8) and Deflate64 (9) data,
-// decrypted on the way in when the entry uses traditional PKWARE encryption (PKWARE's
+// and BZip2 (12), LZMA (14), Zstandard (93) and XZ (95) through their libraries, decrypted on the way in when the entry uses traditional PKWARE encryption (PKWARE's
 // application note, 6.1).
 #pragma once
 
@@ -25,6 +25,10 @@ inline constexpr uint16_t kMethodReducedLast = 5;   // compression factor 4
 inline constexpr uint16_t kMethodImploded = 6;
 inline constexpr uint16_t kMethodDeflate = 8;
 inline constexpr uint16_t kMethodDeflate64 = 9;
+inline constexpr uint16_t kMethodBzip2 = 12;
+inline constexpr uint16_t kMethodLzma = 14;
+inline constexpr uint16_t kMethodZstd = 93;
+inline constexpr uint16_t kMethodXz = 95;
 
 // Reads never go past the entry's compressed size, so the stream can sit on an archive stream
 // that other adapters share. Each Read decodes until the request is filled, the entry ends,
@@ -49,8 +53,9 @@ class TDecompressStream : public TCustomStream {
   // compressed_size counts the bytes from there on. flags are the entry's general-purpose
   // flags (Implode reads its window size and tree count from bits 1 and 2) and
   // uncompressed_size its recorded plain size, needed by methods 1 to 6 (-1: not known, which
-  // those methods refuse with "Decompression error", 25153). A method other than 0 to 6, 8 or
-  // 9 raises E_RAISE with "Unsupported compression method" (25326).
+  // those methods refuse with "Decompression error", 25153) and by LZMA data without an end
+  // marker. A method other than 0 to 6, 8, 9, 12, 14, 93 or 95 raises E_RAISE with
+  // "Unsupported compression method" (25326).
   TDecompressStream(TStream32& archive, uint16_t method, uint64_t compressed_size,
                     const std::optional<ZipKeys>& keys, const TCopyControl& control = {}, uint16_t flags = 0,
                     int64_t uncompressed_size = -1);
@@ -108,7 +113,7 @@ class TDecompressStream : public TCustomStream {
   const std::optional<ZipKeys> saved_keys_;
   std::optional<ZipKeys> keys_;
   codecs::InflateStream z_;
-  std::unique_ptr<codecs::LegacyZipDecoder> legacy_;  // methods 1 to 6
+  std::unique_ptr<codecs::LegacyZipDecoder> legacy_;  // methods 1 to 6, 12, 14, 93, 95
   codecs::LegacyIo legacy_io_;
   TCrcAccumulator crc_{TCrcKind::Crc32};
   int64_t fed_ = 0;  // compressed bytes read from the archive

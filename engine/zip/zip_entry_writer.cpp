@@ -1,16 +1,21 @@
-// One new entry: its local record, its data (deflated, or stored when that is smaller or
-// asked for), then the local header completed in place.
+// One new entry: its local record, its data (deflated, or compressed with the method chosen,
+// or stored when that is smaller or asked for), then the local header completed in place.
 //
-//   local header (30) | name | extra: [ZIP64 (20)] UT (9) | [encryption header (12)] | data
+//   local header (30) | name | extra: [ZIP64 (20)] UT (9) [AES (11)] | [encryption header] | data
+//     [| AES MAC (10)]
 //
+// The encryption header is the traditional 12 bytes, or an AES entry's salt and check value.
 // Whether the local ZIP64 block is there is decided before the data, from the file's size;
 // the central directory gets its own ZIP64 block only for the fields that need it.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
+#include "engine/codecs/library_decoders.h"
 #include "engine/core/conversions.h"
 #include "engine/core/crc.h"
 #include "engine/core/errors.h"
@@ -18,11 +23,15 @@
 #include "engine/zip/compress_stream.h"
 #include "engine/zip/deflate_pool.h"
 #include "engine/zip/decompress_stream.h"
+#include "engine/zip/method_compress_stream.h"
+#include "engine/zip/zip_aes.h"
+#include "engine/zip/zip_aes_streams.h"
 #include "engine/zip/zip_crypto.h"
 #include "engine/zip/zip_writer.h"
 #include "engine/zip/zip_writer_records.h"
 #include "platform/dos_time.h"
 #include "platform/file.h"
+#include "platform/random_bytes.h"
 
 namespace orvix::zip {
 namespace {
@@ -61,6 +70,47 @@ bool CrcPass(THandleStream32& file, uint32_t& crc, int64_t& size, const std::fun
   crc = size == 0 ? 0 : c ^ 0xFFFFFFFFu;
   file.SetPosition(0);
   return true;
+}
+
+// The method an entry gets when it is not stored.
+uint16_t CompressedMethod(TCompressMethod method) {
+  switch (method) {
+    case cmBzip2:
+      return kMethodBzip2;
+    case cmLzma:
+      return kMethodLzma;
+    case cmZstd:
+      return kMethodZstd;
+    default:
+      return kMethodDeflate;
+  }
+}
+
+// The version a reader needs for a method (PKWARE's application note, 4.4.3.2).
+uint16_t VersionNeededFor(uint16_t method) {
+  if (method == kMethodBzip2) return 46;
+  if (method == kMethodLzma || method == kMethodZstd) return 63;
+  return kVersionDefault;
+}
+
+uint8_t AesStrength(TEncryption encryption) {
+  return encryption == enAes128 ? 1 : encryption == enAes192 ? 2 : 3;
+}
+
+// The 0x9901 block: vendor version, "AE", strength, the real method.
+std::string AesExtraBlock(uint16_t version, uint8_t strength, uint16_t method) {
+  const uint8_t b[] = {static_cast<uint8_t>(kAesBlockId),
+                       static_cast<uint8_t>(kAesBlockId >> 8),
+                       7,
+                       0,
+                       static_cast<uint8_t>(version),
+                       static_cast<uint8_t>(version >> 8),
+                       'A',
+                       'E',
+                       strength,
+                       static_cast<uint8_t>(method),
+                       static_cast<uint8_t>(method >> 8)};
+  return std::string(reinterpret_cast<const char*>(b), sizeof b);
 }
 
 }  // namespace
@@ -104,7 +154,7 @@ void TZip::BeginItems(TWriterList& list) {
   pool_.reset();
   pool_keys_.clear();
   const int workers = workers_ > 0 ? workers_ : DefaultWorkerCount();
-  if (workers <= 1 || !Password().empty()) return;
+  if (workers <= 1 || !Password().empty() || CompressedMethod(CompressMethod()) != kMethodDeflate) return;
   for (std::size_t i = 0; i < list.Size(); ++i) {
     const TWriterItem& item = list[i];
     if (item.state != isCompress || item.is_directory || item.is_link || item.size < kSmallFile ||
@@ -166,10 +216,11 @@ bool TZip::CompressItem(TWriterItem& item, TStream32& out) {
     const std::string record = LocalRecord(local, stored.bytes, data->scrambled) + extra;
     out.WriteBuffer(record.data(), static_cast<int64_t>(record.size()));
   };
+  std::string aes_block;  // the same length in both writes of the local header
   auto local_extra = [&]() {
-    if (!zip64) return data->extra;
+    if (!zip64) return data->extra + aes_block;
     const uint64_t u = static_cast<uint64_t>(plain_size), c = data->compressed_size;
-    return Zip64Block(&u, &c, nullptr) + data->extra;
+    return Zip64Block(&u, &c, nullptr) + data->extra + aes_block;
   };
 
   if (item.is_directory) {
@@ -197,12 +248,17 @@ bool TZip::CompressItem(TWriterItem& item, TStream32& out) {
     const TDeflateType type = TypeFor(item);
     const int64_t size = std::max<int64_t>(source.GetSize(), 0);
     const bool enciphered = !Password().empty() && size > 0;
-    zip64 = NeedsZip64(static_cast<uint64_t>(size));
+    const bool aes = enciphered && Encryption() != enZipCrypto;
+    const uint16_t packed_method = CompressedMethod(CompressMethod());
+    // The library methods and AES may grow incompressible data more than Deflate does.
+    zip64 = NeedsZip64(static_cast<uint64_t>(size)) ||
+            ((aes || packed_method != kMethodDeflate) &&
+             NeedsZip64(static_cast<uint64_t>(size) + static_cast<uint64_t>(size) / 32 + 4096));
     if (zip64) local.version_needed = kVersionZip64;
 
-    // An enciphered entry needs its CRC before the data, for the encryption header.
+    // A traditionally enciphered entry needs its CRC before the data, for the encryption header.
     uint32_t first_crc = 0;
-    if (enciphered) {
+    if (enciphered && !aes) {
       int64_t first_size = 0;
       if (!CrcPass(source, first_crc, first_size, [&] {
             ItemProgress(0);
@@ -213,12 +269,37 @@ bool TZip::CompressItem(TWriterItem& item, TStream32& out) {
       }
     }
     ZipKeys keys;
+    std::optional<AesEntryCipher> cipher;
     std::string crypt_header;
     auto make_crypt_header = [&](uint32_t for_crc) {
       const ZipCryptHeader h = MakeHeader(keys, Password(), for_crc);
       crypt_header.assign(reinterpret_cast<const char*>(h.data()), h.size());
     };
-    if (enciphered) make_crypt_header(first_crc);
+    const uint8_t strength = AesStrength(Encryption());
+    if (aes) {
+      // salt | check value; the AES block's method and version are settled after the data.
+      std::vector<uint8_t> salt(AesSaltSize(strength));
+      if (!platform::FillRandomBytes(salt.data(), salt.size())) {
+        ReportError(item.disk_path, std::strerror(errno), kMsgStreamReadWriteError);
+        return false;
+      }
+      const AesKeyMaterial aes_keys = DeriveAesKeys(Password(), salt, strength);
+      cipher.emplace(aes_keys);
+      crypt_header.assign(salt.begin(), salt.end());
+      crypt_header.append(aes_keys.check.begin(), aes_keys.check.end());
+      aes_block = AesExtraBlock(kAesVersionAe1, strength, kMethodStored);
+    } else if (enciphered) {
+      make_crypt_header(first_crc);
+    }
+    auto encrypt = [&](uint8_t* bytes, std::size_t n) {
+      if (cipher) {
+        cipher->Encrypt(bytes, n);
+      } else if (enciphered) {
+        keys.EncryptBuffer(bytes, n);
+      }
+    };
+    TEncryptingStream encrypted_out(out, encrypt);
+    TStream32& sink = enciphered ? static_cast<TStream32&>(encrypted_out) : out;
 
     if (size > 0 && type != dtDeflateS && size < kSmallFile) {
       // Small: deflated in memory, stored when the deflated form is longer than the file.
@@ -235,18 +316,20 @@ bool TZip::CompressItem(TWriterItem& item, TStream32& out) {
       plain.resize(static_cast<std::size_t>(n));
       plain_size = n;
       crc = n == 0 ? 0 : Crc32(plain.data(), plain.size());
-      std::vector<uint8_t> packed = DeflateBuffer(plain.data(), plain.size(), type);
+      std::vector<uint8_t> packed = packed_method == kMethodDeflate
+                                        ? DeflateBuffer(plain.data(), plain.size(), type)
+                                        : CompressBuffer(packed_method, plain.data(), plain.size(), type);
       std::vector<uint8_t>* body = &packed;
       if (plain.size() < packed.size()) {
         body = &plain;
       } else {
-        local.method = kMethodDeflate;
-        local.flags |= DeflateFlagBits(type);
+        local.method = packed_method;
+        if (packed_method == kMethodDeflate) local.flags |= DeflateFlagBits(type);
       }
       write_local(local_extra());
       if (enciphered) {
         out.WriteBuffer(crypt_header.data(), static_cast<int64_t>(crypt_header.size()));
-        keys.EncryptBuffer(body->data(), body->size());
+        encrypt(body->data(), body->size());
       }
       out.WriteBuffer(body->data(), static_cast<int64_t>(body->size()));
       ItemProgress(plain_size);
@@ -263,13 +346,35 @@ bool TZip::CompressItem(TWriterItem& item, TStream32& out) {
       plain_size = job->size;
       ItemProgress(plain_size);
       CheckCancel();
+    } else if (size > 0 && type != dtDeflateS && packed_method != kMethodDeflate) {
+      local.method = packed_method;
+      write_local(local_extra());
+      if (enciphered) out.WriteBuffer(crypt_header.data(), static_cast<int64_t>(crypt_header.size()));
+      TMethodCompressStream stream(sink, packed_method, type, size);
+      stream.SetCancelFlag(CancelFlag());
+      stream.SetProgress([this](int64_t bytes) { ItemProgress(bytes); });
+      std::vector<uint8_t> chunk(static_cast<std::size_t>(kChunk));
+      while (true) {
+        CheckCancel();
+        int64_t n = source.Read(chunk.data(), kChunk);
+        if (n < 0) {
+          ReportError(item.disk_path, std::strerror(source.LastError()), kMsgStreamReadWriteError);
+          return false;
+        }
+        if (n == 0) break;
+        stream.WriteBuffer(chunk.data(), n);
+      }
+      CheckCancel();
+      if (!stream.Finish()) throw ECancelled();
+      crc = stream.Consumed() == 0 ? 0 : stream.Crc();
+      plain_size = stream.Consumed();
     } else if (size > 0 && type != dtDeflateS) {
       local.method = kMethodDeflate;
       local.flags |= DeflateFlagBits(type);
       write_local(local_extra());
       if (enciphered) out.WriteBuffer(crypt_header.data(), static_cast<int64_t>(crypt_header.size()));
-      TCompressStream stream(out, type);
-      stream.SetContext({enciphered ? &keys : nullptr, nullptr, CancelFlag()});
+      TCompressStream stream(aes ? sink : out, type);
+      stream.SetContext({enciphered && !aes ? &keys : nullptr, nullptr, CancelFlag()});
       stream.SetProgress([this](int64_t bytes) { ItemProgress(bytes); });
       std::vector<uint8_t> chunk(static_cast<std::size_t>(kChunk));
       while (true) {
@@ -301,7 +406,7 @@ bool TZip::CompressItem(TWriterItem& item, TStream32& out) {
         }
         if (n == 0) break;
         c = Crc32Update(c, chunk.data(), static_cast<std::size_t>(n));
-        if (enciphered) keys.EncryptBuffer(chunk.data(), static_cast<std::size_t>(n));
+        encrypt(chunk.data(), static_cast<std::size_t>(n));
         out.WriteBuffer(chunk.data(), n);
         plain_size += n;
         ItemProgress(n);
@@ -311,15 +416,31 @@ bool TZip::CompressItem(TWriterItem& item, TStream32& out) {
 
     // A file that changed while it was read: the encryption header carries the first pass's
     // CRC, and a size past what the record was laid out for cannot be written.
-    if ((enciphered && crc != first_crc) || (!zip64 && NeedsZip64(static_cast<uint64_t>(plain_size)))) {
+    if ((enciphered && !aes && crc != first_crc) || (!zip64 && NeedsZip64(static_cast<uint64_t>(plain_size)))) {
       ReportError(item.disk_path, "the file changed while it was read", kMsgCrcFailed);
       return false;
     }
+    if (local.method == kMethodLzma) local.flags |= codecs::kZipLzmaEosFlag;
+    local.version_needed = std::max(local.version_needed, VersionNeededFor(local.method));
     if (enciphered) local.flags |= kFlagEncrypted;
+    if (aes) {
+      const std::array<uint8_t, kAesMacSize> mac = cipher->Mac();
+      out.WriteBuffer(mac.data(), static_cast<int64_t>(mac.size()));
+      // Tiny entries are AE-2, without a CRC that would give their bytes away.
+      const bool ae2 = static_cast<uint64_t>(plain_size) < kAesCrcHiddenBelow;
+      aes_block = AesExtraBlock(ae2 ? kAesVersionAe2 : kAesVersionAe1, strength, local.method);
+      if (ae2) crc = 0;
+      local.method = kMethodAes;
+      local.version_needed = std::max(local.version_needed, kAesVersionNeeded);
+    }
   }
 
   const int64_t end = out.GetPosition();
   data->compressed_size = static_cast<uint64_t>(end - after_name - static_cast<int64_t>(local.extra_length));
+  if (!zip64 && data->compressed_size >= kZip64Limit) {
+    ReportError(item.disk_path, "the file changed while it was read", kMsgCrcFailed);
+    return false;
+  }
   data->uncompressed_size = static_cast<uint64_t>(plain_size);
   local.crc = crc;
   local.compressed_size = zip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(data->compressed_size);
@@ -327,6 +448,7 @@ bool TZip::CompressItem(TWriterItem& item, TStream32& out) {
   out.SetPosition(data->local_offset);
   write_local(local_extra());
   out.SetPosition(end);
+  data->extra += aes_block;
 
   CentralHeader& central = data->central;
   central.signature = data->scrambled ? kCentralSigScrambled : kCentralSig;

@@ -8,6 +8,7 @@
 #include "engine/core/file_source.h"
 #include "engine/core/messages.h"
 #include "engine/zip/end_record_search.h"
+#include "engine/zip/zip_aes.h"
 #include "engine/zip/zip_crypto.h"
 #include "engine/zip/zip_directory_walk.h"
 #include "engine/zip/zip_entry_names.h"
@@ -23,6 +24,10 @@ constexpr uint32_t kUnixTypeMask = 0170000;
 constexpr uint32_t kUnixRegular = 0100000;
 constexpr uint32_t kUnixDirectory = 0040000;
 constexpr uint32_t kUnixSymlink = 0120000;
+
+bool IsAesEntry(const ZipEntryRecord& r) {
+  return r.header.method == kMethodAes && r.extras.aes.present && r.extras.aes.KeyBits() != 0;
+}
 
 TItemKind KindOf(const ZipEntryRecord& r, const std::string& name, bool jar) {
   if (jar) return !name.empty() && name.back() == '/' ? TItemKind::kDirectory : TItemKind::kFile;
@@ -52,7 +57,9 @@ TExtractItem DescribeEntry(const ZipEntryRecord& r, const ZipLocalEntry& local, 
   if (!item.unix_mtime && r.from_central)
     item.unix_mtime = ExtraModificationTime(std::span(reinterpret_cast<const uint8_t*>(r.extra.data()), r.extra.size()));
   item.encrypted = r.header.flags & kFlagEncrypted;
-  item.unsupported = UnsupportedZipEntry(r.header.method, r.header.flags);
+  item.unsupported = UnsupportedZipEntry(r.header.method, r.header.flags, r.extras.aes);
+  // AE-2 entries store no CRC; their MAC is the check.
+  if (IsAesEntry(r) && r.extras.aes.vendor_version == kAesVersionAe2) item.check_crc = false;
   if (jar) {
     item.dos_attributes = item.kind == TItemKind::kDirectory ? 0x10 : 0x20;
   } else if (r.from_central) {
@@ -152,6 +159,10 @@ void TUnZip::ExtractBody() {
     params.method = r.header.method;
     params.flags = r.header.flags;
     params.check_byte = ZipCheckByte(local.header.flags, item.crc, item.dos_date_time);
+    if (IsAesEntry(r)) {
+      params.aes = r.extras.aes;
+      params.method = r.extras.aes.method;
+    }
     ZipItemData data(volumes, params, {});
     ExtractItem(item, data);
     // An entry that ran into a refused volume ends the run like a refusal before it.

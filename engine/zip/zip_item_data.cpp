@@ -100,13 +100,11 @@ std::optional<int64_t> ExtraModificationTime(std::span<const uint8_t> extra) {
   return ntfs ? ntfs : unix_field;
 }
 
-int UnsupportedZipEntry(uint16_t method, uint16_t flags) {
+int UnsupportedZipEntry(uint16_t method, uint16_t flags, const AesBlock& aes) {
   if (flags & kFlagStrongEncryption) return kMsgUnsupportedMethod;
+  if (method == kMethodAes && aes.present && aes.KeyBits() != 0 && aes.method != kMethodAes)
+    return UnsupportedZipEntry(aes.method, flags);
   switch (method) {
-    case 12:  // bzip2
-    case 14:  // LZMA
-    case 93:  // Zstandard
-    case 95:  // xz
     case 98:  // PPMd
     case kMethodAes:
       return kMsgUnsupportedMethod;
@@ -121,6 +119,19 @@ ZipItemData::ZipItemData(TStream32& archive, const Params& params, const TCopyCo
 ZipItemData::~ZipItemData() = default;
 
 bool ZipItemData::TestPassword(const std::string& password) {
+  if (params_.aes.present) {
+    // salt | check value: the check value catches most wrong passwords, the MAC the rest.
+    const std::size_t salt_size = AesSaltSize(params_.aes.strength);
+    std::vector<uint8_t> head(salt_size + kAesCheckSize);
+    if (salt_size == 0 || params_.compressed_size < head.size() + kAesMacSize ||
+        archive_.Seek(params_.data_start, soFromBeginning) != params_.data_start ||
+        archive_.Read(head.data(), static_cast<int64_t>(head.size())) != static_cast<int64_t>(head.size())) {
+      return false;
+    }
+    aes_keys_ = MatchAesPassword(ZipPasswordForms(password), std::span(head).first(salt_size),
+                                 std::span(head).subspan(salt_size).first<kAesCheckSize>(), params_.aes.strength);
+    return aes_keys_.has_value();
+  }
   ZipCryptHeader header{};
   if (params_.compressed_size < kZipCryptHeaderSize || archive_.Seek(params_.data_start, soFromBeginning) < 0 ||
       archive_.Read(header.data(), header.size()) != static_cast<int64_t>(header.size())) {
@@ -136,11 +147,26 @@ bool ZipItemData::TestPassword(const std::string& password) {
   return false;
 }
 
+bool ZipItemData::StartAes() {
+  const uint64_t salt_size = AesSaltSize(params_.aes.strength);
+  if (!aes_keys_) {
+    error_ = kMsgInvalidPassword;
+    return false;
+  }
+  const uint64_t size = params_.compressed_size - salt_size - kAesCheckSize - kAesMacSize;
+  aes_stream_ = std::make_unique<TAesDecryptStream>(
+      archive_, params_.data_start + static_cast<int64_t>(salt_size + kAesCheckSize), static_cast<int64_t>(size),
+      *aes_keys_);
+  stream_ = MakeDecompressStream(*aes_stream_, params_.method, size, std::nullopt, control_, params_.flags,
+                                 params_.uncompressed_size);
+  return true;
+}
+
 bool ZipItemData::Start() {
   const bool encrypted = params_.flags & kFlagEncrypted;
   uint64_t size = params_.compressed_size;
   int64_t start = params_.data_start;
-  if (encrypted) {
+  if (encrypted && !params_.aes.present) {
     if (!keys_ || size < kZipCryptHeaderSize) {
       error_ = kMsgInvalidPassword;
       return false;
@@ -149,6 +175,7 @@ bool ZipItemData::Start() {
     start += kZipCryptHeaderSize;
   }
   try {
+    if (params_.aes.present) return StartAes();
     if (archive_.Seek(start, soFromBeginning) != start) {
       error_ = kMsgUnexpectedEndOfFile;
       return false;
@@ -164,7 +191,14 @@ bool ZipItemData::Start() {
 
 int64_t ZipItemData::Read(void* buffer, int64_t count) {
   if (!stream_) return -1;
-  return stream_->Read(buffer, count);
+  const int64_t n = stream_->Read(buffer, count);
+  // An AES entry counts as read only once its MAC matched: a damaged entry, or a wrong
+  // password that got past the check value, ends in a failure here.
+  if (n == 0 && aes_stream_ && !aes_stream_->MacMatches()) {
+    error_ = kMsgCrcFailed;
+    return -1;
+  }
+  return n;
 }
 
 int ZipItemData::ErrorCode() const {

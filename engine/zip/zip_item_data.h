@@ -14,6 +14,7 @@
 #include "engine/core/stream32.h"
 #include "engine/zip/decompress_stream.h"
 #include "engine/zip/end_record_search.h"
+#include "engine/zip/zip_aes_streams.h"
 
 namespace orvix::zip {
 
@@ -36,8 +37,9 @@ ZipLocalEntry ReadLocalEntry(const RandomAccessSource& source, int64_t position,
 std::optional<int64_t> ExtraModificationTime(std::span<const uint8_t> extra);
 
 // Methods and encryption we do not decode at all, left out before any question is asked:
-// 25326 for them, 0 for the rest (methods 0 to 9 are TDecompressStream's to judge).
-int UnsupportedZipEntry(uint16_t method, uint16_t flags);
+// 25326 for them, 0 for the rest (the methods TDecompressStream knows are its to judge). For
+// a WinZip AES entry pass its block: the method inside and the key strength are judged.
+int UnsupportedZipEntry(uint16_t method, uint16_t flags, const AesBlock& aes = {});
 
 // The entry's data: the encryption header tested against passwords, then the plain bytes.
 class ZipItemData final : public TItemData {
@@ -49,6 +51,9 @@ class ZipItemData final : public TItemData {
     uint16_t method = 0;
     uint16_t flags = 0;
     uint8_t check_byte = 0;          // what a right password makes of the header's last byte
+    // A WinZip AES entry: the block from its extra field; `method` is then the real method
+    // (the block's), and compressed_size counts the salt, check value and MAC too.
+    AesBlock aes;
   };
   ZipItemData(TStream32& archive, const Params& params, const TCopyControl& control);
   ~ZipItemData() override;
@@ -59,10 +64,14 @@ class ZipItemData final : public TItemData {
   int ErrorCode() const override;
 
  private:
+  bool StartAes();
+
   TStream32& archive_;
   Params params_;
   TCopyControl control_;
   std::optional<ZipKeys> keys_;
+  std::optional<AesKeyMaterial> aes_keys_;
+  std::unique_ptr<TAesDecryptStream> aes_stream_;  // under stream_
   std::unique_ptr<TDecompressStream> stream_;
   int error_ = 0;
 };

@@ -279,7 +279,7 @@ TEST(DecompressStream, DamagedEntriesEndInAnError) {
   }
 
   TCustomMemoryStream32 source(deflated.data(), static_cast<int64_t>(deflated.size()));
-  EXPECT_THROW(TDecompressStream(source, 12, deflated.size(), std::nullopt), E_RAISE);
+  EXPECT_THROW(TDecompressStream(source, 98, deflated.size(), std::nullopt), E_RAISE);  // PPMd
 }
 
 TEST(DecompressStream, ReadsNoFurtherThanTheCompressedSize) {

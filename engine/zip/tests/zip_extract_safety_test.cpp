@@ -171,11 +171,11 @@ TEST(ZipExtractSafety, FailedEntryNeverReplacesTheExistingFile) {
 // Methods we do not decode yet, and strong encryption, are reported before any question.
 TEST(ZipExtractSafety, UndecodedMethodsAreSkippedBeforeTheBeginStep) {
   orvix::testing::TempDir tmp;
-  ZipBuilder::Entry bzip2 = File("a.bz", "xx");
-  bzip2.method = 12;
+  ZipBuilder::Entry ppmd = File("a.ppmd", "xx");
+  ppmd.method = 98;
   ZipBuilder::Entry strong = File("b.enc", "xx");
   strong.flags = 0x41;
-  const auto bytes = ZipBuilder().AddEntry(bzip2).AddEntry(strong).Build();
+  const auto bytes = ZipBuilder().AddEntry(ppmd).AddEntry(strong).Build();
   orvix::testing::WriteFile(tmp / "a.zip", std::string(bytes.begin(), bytes.end()));
   int begins = 0, prompts = 0;
   const ExtractRun run = RunExtract(tmp / "a.zip", tmp / "out", [&](TUnZip& u) {

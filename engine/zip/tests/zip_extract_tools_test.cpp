@@ -164,6 +164,15 @@ TEST(ZipExtractTools, CorpusSamplesPassTheirCrc) {
       {"cpio_test_option_passphrase.zip", 2, "pass1"},
       {"go/zip64.zip", 1, nullptr},
       {"split/split_zip_created_by_zip.zip", 0, nullptr},
+      {"test_read_format_zip_bzip2.zipx", 1, nullptr},
+      {"test_read_format_zip_lzma.zipx", 1, nullptr},
+      {"test_read_format_zip_lzma_stream_end.zipx", 1, nullptr},
+      {"test_read_format_zip_7z_lzma.zip", 0, nullptr},
+      {"test_read_format_zip_zstd.zipx", 1, nullptr},
+      {"test_read_format_zip_winzip_aes128.zip", 1, "password"},
+      {"test_read_format_zip_winzip_aes256.zip", 1, "password"},
+      {"test_read_format_zip_winzip_aes256_stored.zip", 1, "password"},
+      {"unzip_test_encrypted.zip", 1, "password"},
   };
   for (const Sample& s : samples) {
     SCOPED_TRACE(s.file);
