@@ -65,7 +65,7 @@ bool ZipSpanDisks::AskLastDisk(TUnBase& owner,
 
 bool ZipSpanDisks::Holds(uint32_t disk, const std::string& path) {
   const std::optional<platform::FileInfo> info = platform::StatPath(path);
-  if (!info || !info->is_regular) return false;
+  if (!info || !info->is_regular || taken_.count({info->dev, info->ino})) return false;
   if (!owner_.QueryDrive(path, false, false)) return false;
   const platform::DriveInfo& drive = owner_.DiskManager().Info();
   // A label "PKBACK# 00n" numbers the disk; it speaks for the file of the archive's name only
@@ -87,6 +87,7 @@ bool ZipSpanDisks::Holds(uint32_t disk, const std::string& path) {
       return false;
   }
   if (drive.type == platform::DriveType::Removable) previous_serial_ = drive.serial;
+  taken_.insert({info->dev, info->ino});
   return true;
 }
 

@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "engine/core/extractor_base.h"
 
@@ -43,9 +45,9 @@ class ZipSpanDisks {
   static bool Ask(TUnBase& owner, bool assigned, const char* event_name,
                   const std::function<void(bool&)>& fire);
   // Whether path is disk's file: it exists, its drive answers, a numbered label names this disk,
-  // a removable medium is not the one the previous disk came from, and the bytes agree (the
-  // first disk starts a set, the last is the one the directory came from, the wanted entry's
-  // local header is where the directory puts it).
+  // a removable medium is not the one the previous disk came from, the file was not taken for
+  // another disk, and the bytes agree (the first disk starts a set, the last is the one the
+  // directory came from, the wanted entry's local header is where the directory puts it).
   bool Holds(uint32_t disk, const std::string& path);
 
   TUnBase& owner_;
@@ -54,6 +56,8 @@ class ZipSpanDisks {
   uint32_t wanted_disk_ = 0;
   int64_t wanted_offset_ = -1;
   uint32_t previous_serial_ = 0;
+  // The files taken for disks so far (device, inode): one file is never two disks.
+  std::set<std::pair<uint64_t, uint64_t>> taken_;
 };
 
 }  // namespace orvix::zip
