@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/disk_questions.h"
 #include "cli/progress_bar.h"
 #include "engine/core/class_tree.h"
 #include "engine/core/display_text.h"
@@ -143,6 +144,8 @@ int Extract(const ExtractOptions& options, Io io) {
     cancel = !exists;
     if (!exists) io.err << "orvix-cli: " << volume << ": missing volume\n";
   };
+
+  AnswerDiskQuestions(*extractor, archive, interactive, io.err);
 
   extractor->OnCorruptZipHeader = [&](TComponent&, THeaderTypeState, bool& cancel) {
     io.err << "orvix-cli: " << archive

@@ -104,6 +104,27 @@ TEST_F(ExtractCommand, SplitSetNeedsItsVolumesBesideIt) {
   EXPECT_NE(r.err.find("split.z02"), std::string::npos) << r.err;
 }
 
+// A spanned set's disks copied into one folder of a labelled drive: without a terminal the
+// disks are the copies beside the archive; one that is missing stops the run with its name.
+TEST_F(ExtractCommand, SpannedSetTakesTheCopiedDisksBesideIt) {
+  testing::WriteFile(tmp / "src/big.bin", std::string(200000, 'y') + "end");
+  ASSERT_EQ(RunShell("mkdir floppy && printf 'label=PKBACK# 004\\n' > floppy/.orvix-drive &&"
+                     "cd src && zip -qr -0 -s 64k ../floppy/set.zip .",
+                     tmp.path())
+                .status,
+            0);
+  const std::string env = "ORVIX_SIMULATED_DRIVES=1 ";
+  ASSERT_NE(RunShell(env + kCli + " type --porcelain floppy/set.zip", tmp.path()).out.find("atZipDS"), std::string::npos);
+  const testing::ShellResult all = RunShell(env + kCli + " x floppy/set.zip -d out </dev/null 2>&1", tmp.path());
+  EXPECT_EQ(all.status, 0) << all.out;
+  EXPECT_EQ(Read(tmp.path() / "out/big.bin"), std::string(200000, 'y') + "end");
+
+  fs::remove(tmp.path() / "floppy/set.z02");
+  const testing::ShellResult missing = RunShell(env + kCli + " x floppy/set.zip -d out2 </dev/null 2>&1", tmp.path());
+  EXPECT_EQ(missing.status, 2) << missing.out;
+  EXPECT_NE(missing.out.find("set.z02: missing disk 2"), std::string::npos) << missing.out;
+}
+
 TEST_F(ExtractCommand, FilesThatAreNoArchive) {
   testing::WriteFile(tmp / "text.txt", "just text\n");
   EXPECT_EQ(Cli("x text.txt", tmp.path()).status, 2);

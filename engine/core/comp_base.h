@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/component_base.h"
+#include "engine/core/entry_info.h"
 #include "engine/core/mask.h"
 #include "engine/core/random_access.h"
 #include "engine/core/stream32.h"
@@ -53,6 +54,8 @@ class TCompBase : public TZipCommon {
   // archive's comment is kept.
   const std::optional<std::string>& ArchiveComment() const { return archive_comment_; }
   void SetArchiveComment(std::string comment) { archive_comment_ = std::move(comment); }
+  // Back to keeping the archive's own comment.
+  void ClearArchiveComment() { archive_comment_.reset(); }
 
   // The run: the number of items compressed (for swDelete: dropped); 0 when the run was
   // refused, failed or cancelled.
@@ -64,6 +67,8 @@ class TCompBase : public TZipCommon {
   int FailedCount() const { return failed_; }
   // Moved sources that were kept because they could not be deleted or checked.
   int KeptSourceCount() const { return kept_sources_; }
+  // Inside OnRead after a write: the entry just reported, as the directory reader shows one.
+  const TEntryInfo& WrittenEntry() const { return written_entry_; }
 
  protected:
   // ---- What each writer implements ----
@@ -93,6 +98,10 @@ class TCompBase : public TZipCommon {
   virtual void ListArchive(const RandomAccessSource& archive);
   // The entries of the archive just committed.
   virtual std::vector<TWrittenEntry> ReadBack(const RandomAccessSource& archive);
+  // After a commit (not for swDelete, and only with OnRead): OnRead for each item compressed in
+  // this run, with WrittenEntry describing it. Writers that keep nothing to describe do nothing.
+  virtual void ReportWritten(const TWriterList& /*list*/) {}
+  TEntryInfo& WrittenEntryToFill() { return written_entry_; }
 
   // ---- For the writers ----
   // Lowers the run's bytes-left counter and fires progress; Cancel is seen by the caller.
@@ -123,6 +132,7 @@ class TCompBase : public TZipCommon {
   std::string default_dir_;
   std::string explorer_dir_;
   std::optional<std::string> archive_comment_;
+  TEntryInfo written_entry_;
   uint32_t newest_dos_date_ = 0;
   bool changed_ = false;
   int compressed_ = 0;

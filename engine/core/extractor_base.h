@@ -65,6 +65,12 @@ class TUnBase : public TZipCommon {
   // A target exists: the handler may give another name or change the mode for this entry.
   TUnBase_OnFileExists OnFileExists;
 
+  // Spanned disks: where the disk a disk question asks for is, when it is not in the archive's
+  // own drive: a folder holding a file of the archive's name, or that file. A disk handler sets
+  // it; empty (the default, and at the start of every run) means the archive's own path.
+  const std::string& DiskPath() const { return disk_path_; }
+  void SetDiskPath(std::string path) { disk_path_ = std::move(path); }
+
  protected:
   // The format's part of the run; the archive file is known to exist when it is called.
   virtual void ExtractBody();
@@ -122,6 +128,7 @@ class TUnBase : public TZipCommon {
   std::vector<FolderTime> folder_times_;
   uint32_t newest_dos_date_ = 0;
   bool password_failed_ = false;
+  std::string disk_path_;
   int done_ = 0;
   int failed_ = 0;
   int skipped_ = 0;

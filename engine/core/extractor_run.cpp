@@ -37,6 +37,7 @@ int TUnBase::Extract() { return ExtractTo(eoDisk); }
 void TUnBase::ResetRun() {
   SetVolumeNumber(0);
   password_failed_ = false;
+  disk_path_.clear();
   done_ = failed_ = skipped_ = 0;
   newest_dos_date_ = 0;
   links_.clear();
@@ -53,7 +54,7 @@ int TUnBase::ExtractTo(TExtractOutput output) {
     ReportError(archive, "", kMsgFileNotFound);
     return 0;
   }
-  if ((ArcType() == atZipDS || ArcType() == atZipMV) && !QueryArchiveDrive(false)) return 0;
+  if (Formats().Type(ArcType()).removable_volumes && !QueryArchiveDrive(false)) return 0;
   try {
     Run([&] { RunBody(); });
   } catch (const std::exception&) {
@@ -71,7 +72,7 @@ void TUnBase::RunBody() {
   // What detection found is reused unless another program rewrote the file since.
   if (info->size != ArchiveSize()) DetectArcType();
   SetPassword("");
-  if (ArcType() != atGZip && ArcType() != atMsGZ) SetAsciiTranslation(false);
+  if (!Formats().Type(ArcType()).ascii_translation) SetAsciiTranslation(false);
   selector_.emplace(FileSpec(), ExcludeSpec(), RecurseDirs());
 
   if (output_ == eoDisk) {

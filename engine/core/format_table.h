@@ -55,6 +55,8 @@ struct TArcTypeRow {
   bool external_decoder = false;        // extracted by an outside library, not as a stream
   bool unix_mode_attributes = false;    // entries made on Unix carry a mode, shown as "drwxr-xr-x"
   bool entry_packed_sizes = true;       // false: entries carry no packed size of their own
+  bool removable_volumes = false;       // volumes may lie on removable disks: a run first asks for the drive
+  bool ascii_translation = false;       // extraction may turn text line ends (AsciiTranslation is kept)
 
   constexpr bool Uses(TArcTypeUse use) const { return (uses & use) != 0; }
 };

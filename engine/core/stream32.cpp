@@ -13,7 +13,8 @@
 namespace orvix {
 
 void RaiseWriteFailure(int error, const std::string& what) {
-  if (error == ENOSPC || error == EDQUOT) throw EWriteError(kMsgDiskFull);
+  if (error == ENOSPC || error == EDQUOT)
+    throw EWriteError(kMsgDiskFull, MessageTextOrCode(kMsgDiskFull) + " (" + std::strerror(error) + ")");
   std::string text = "Stream write error";
   if (!what.empty()) text += ": " + what;
   if (error != 0) text += std::string(" (") + std::strerror(error) + ")";

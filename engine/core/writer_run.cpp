@@ -178,6 +178,7 @@ void TCompBase::RunBody(RunContext& run) {
     if (OnTmpFileMoveEnd) OnTmpFileMoveEnd(*this);
   };
   run.temp->Commit(events);
+  if (Switch() != swDelete && OnRead) ReportWritten(run.list);
   if (Switch() == swMove) ProcessMoveQueue(run);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/crc.h"
+#include "engine/zip/data_descriptor_search.h"
 
 namespace orvix::zip {
 namespace {
@@ -203,6 +204,23 @@ bool ZipDirectoryWalker::NextLocal(ZipEntryRecord& e) {
   e.unicode_path = UnicodePathField(extra_bytes, e.name);
   ApplyFullSizes(e);
 
+  // Sizes that follow the data: the data descriptor behind it says how long the data is, and
+  // holds the CRC.
+  if (lh.flags & kFlagDataDescriptor) {
+    const std::optional<FoundDescriptor> d =
+        e.compressed_size == 0 ? FindDataDescriptor(source_, pos)
+        : e.compressed_size <= static_cast<uint64_t>(size_)
+            ? DataDescriptorAt(source_, pos + static_cast<int64_t>(e.compressed_size), e.compressed_size)
+            : std::nullopt;
+    if (d) {
+      h.crc = d->crc;
+      e.compressed_size = d->compressed_size;
+      e.uncompressed_size = d->uncompressed_size;
+      e.sizes_from_descriptor = true;
+      position_ = d->end;
+      return true;
+    }
+  }
   // The next header follows the data. A size that runs past the file ends the walk after this
   // entry (the position lands at or beyond the end).
   if (e.compressed_size > static_cast<uint64_t>(size_)) {

@@ -28,6 +28,8 @@ struct ZipEntryRecord {
   uint32_t disk = 0;                  // the volume holding the local header
   ExtraFields extras;
   std::string unicode_path;  // Info-ZIP Unicode path (0x7075) when its CRC matches the name
+  // Local walk: the local header left sizes and CRC to a data descriptor, and they come from it.
+  bool sizes_from_descriptor = false;
 
   bool Encrypted() const { return header.flags & kFlagEncrypted; }
   bool Utf8() const { return header.flags & kFlagUtf8; }

@@ -7,6 +7,8 @@
 // own is read elsewhere but never written.
 #include <algorithm>
 
+#include "engine/core/conversions.h"
+#include "engine/core/directory_reader.h"
 #include "engine/core/errors.h"
 #include "engine/core/messages.h"
 #include "engine/zip/end_record_search.h"
@@ -135,6 +137,41 @@ void TZip::ListArchive(const RandomAccessSource& archive) {
   int number = 0;
   while (!Cancelled() && walker.Next(r)) {
     if (OnRead) OnRead(*this, walker.Position(), ++number);
+  }
+}
+
+// Each entry this run compressed, described as the directory reader describes one: the packed
+// size without the 12-byte encryption header.
+void TZip::ReportWritten(const TWriterList& list) {
+  int index = 0;
+  for (const TWriterItem& item : list.Items()) {
+    ++index;
+    if (item.state != isCompress || !item.data || Cancelled()) continue;
+    const auto& d = static_cast<const TZipItemData&>(*item.data);
+    TEntryInfo& e = WrittenEntryToFill();
+    e = TEntryInfo{};
+    e.name = item.name + (item.is_directory ? "/" : "");
+    e.is_directory = item.is_directory;
+    e.date = DosDateTimeToDateTime(d.central.DosDateTime());
+    e.encrypted = d.central.flags & kFlagEncrypted;
+    e.unpacked_size = static_cast<int64_t>(std::min<uint64_t>(d.uncompressed_size, INT64_MAX));
+    e.packed_size = static_cast<int64_t>(std::min<uint64_t>(d.compressed_size, INT64_MAX));
+    if (e.encrypted && e.packed_size >= 12) e.packed_size -= 12;
+    e.crc = d.central.crc;
+    e.method = d.central.method;
+    e.flags = d.central.flags;
+    e.external_attr = d.central.external_attributes;
+    e.internal_attr = d.central.internal_attributes;
+    e.version_made_by = d.central.version_made_by;
+    e.version_needed = d.central.version_needed;
+    e.comment = d.comment;
+    e.volume_name = ArchiveFile();
+    e.method_name = item.is_directory ? std::string()
+                                      : GetMethodName(d.central.method, {.flags = d.central.flags,
+                                                                         .external_attributes =
+                                                                             d.central.external_attributes});
+    e.ratio = Ratio(e.unpacked_size, e.packed_size);
+    OnRead(*this, d.local_offset, index);
   }
 }
 

@@ -21,6 +21,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/messages.h"
 #include "engine/zip/compress_stream.h"
+#include "engine/zip/deflate_pieces.h"
 #include "engine/zip/deflate_pool.h"
 #include "engine/zip/decompress_stream.h"
 #include "engine/zip/method_compress_stream.h"
@@ -368,6 +369,21 @@ bool TZip::CompressItem(TWriterItem& item, TStream32& out) {
       if (!stream.Finish()) throw ECancelled();
       crc = stream.Consumed() == 0 ? 0 : stream.Crc();
       plain_size = stream.Consumed();
+    } else if (size > TDeflatePool::kLargestFile && type != dtDeflateS) {
+      // Large: deflated in independent pieces on every worker.
+      local.method = kMethodDeflate;
+      local.flags |= DeflateFlagBits(type);
+      write_local(local_extra());
+      if (enciphered) out.WriteBuffer(crypt_header.data(), static_cast<int64_t>(crypt_header.size()));
+      const TPieceResult pieces = TPieceDeflater(workers_ > 0 ? workers_ : DefaultWorkerCount(), type)
+                                      .Run(source, aes ? sink : out, enciphered && !aes ? &keys : nullptr,
+                                           [this](int64_t bytes) { ItemProgress(bytes); }, [this] { CheckCancel(); });
+      if (!pieces.ok) {
+        ReportError(item.disk_path, std::strerror(pieces.error), kMsgStreamReadWriteError);
+        return false;
+      }
+      crc = pieces.crc;
+      plain_size = pieces.size;
     } else if (size > 0 && type != dtDeflateS) {
       local.method = kMethodDeflate;
       local.flags |= DeflateFlagBits(type);

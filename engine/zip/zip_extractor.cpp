@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "engine/core/errors.h"
@@ -14,6 +15,7 @@
 #include "engine/zip/zip_entry_names.h"
 #include "engine/zip/zip_facts.h"
 #include "engine/zip/zip_item_data.h"
+#include "engine/zip/zip_span_disks.h"
 #include "engine/zip/zip_volume_stream.h"
 #include "platform/file.h"
 
@@ -46,11 +48,12 @@ TExtractItem DescribeEntry(const ZipEntryRecord& r, const ZipLocalEntry& local, 
   TExtractItem item;
   item.name = name;
   item.kind = KindOf(r, name, jar);
-  const bool descriptor_later = (r.header.flags & kFlagDataDescriptor) && !r.from_central;
+  const bool descriptor_later = (r.header.flags & kFlagDataDescriptor) && !r.from_central && !r.sizes_from_descriptor;
   item.unpacked_size = descriptor_later ? -1 : static_cast<int64_t>(std::min<uint64_t>(r.uncompressed_size, INT64_MAX));
   // Sizes and CRC written after the data leave zeros in the local header.
   item.crc = local.header.crc;
   if (r.from_central && local.header.crc == 0 && r.compressed_size != 0) item.crc = r.header.crc;
+  if (r.sizes_from_descriptor) item.crc = r.header.crc;
   item.dos_date_time = static_cast<uint32_t>(local.header.date) << 16 | local.header.time;
   item.unix_mtime = ExtraModificationTime(local.extra);
   // Some tools (7-Zip's NTFS times) write their exact time only into the central header.
@@ -75,17 +78,34 @@ TExtractItem DescribeEntry(const ZipEntryRecord& r, const ZipLocalEntry& local, 
 TUnZip::TUnZip(const TFormatTable& formats) : TUnBase(formats) {}
 
 void TUnZip::ExtractBody() {
+  const TArcType type = ArcType();
+  const bool spanned = type == atZipDS;
+  std::string directory_path = ArchiveFile();
   int error = 0;
-  platform::File directory_file = platform::File::OpenRead(ArchiveFile(), &error);
-  platform::File data_file = platform::File::OpenRead(ArchiveFile(), &error);
-  if (!directory_file.IsOpen() || !data_file.IsOpen())
-    RaiseError<EFOpenError>(ArchiveFile(), kMsgErrorOpeningFile, "0", std::strerror(error));
-  const FileSource source(directory_file);
+  platform::File directory_file = platform::File::OpenRead(directory_path, &error);
+  if (!directory_file.IsOpen()) RaiseError<EFOpenError>(ArchiveFile(), kMsgErrorOpeningFile, "0", std::strerror(error));
 
   const ZipFacts* facts = Location().FactsAs<ZipFacts>();
-  const ZipLocation where = facts ? facts->where : FindEndOfCentral(source);
-  const TArcType type = ArcType();
-  const bool multi_volume = type == atZipMV || type == atZipDS;
+  ZipLocation where = facts ? facts->where : FindEndOfCentral(FileSource(directory_file));
+  if (spanned && !where.state.Contains(htEnding)) {
+    // Only the last disk of a spanned set holds the directory.
+    const bool found = ZipSpanDisks::AskLastDisk(*this, [&](const std::string& path) {
+      platform::File file = platform::File::OpenRead(path);
+      if (!file.IsOpen()) return false;
+      ZipLocation found_where = FindEndOfCentral(FileSource(file));
+      if (!found_where.state.Contains(htEnding)) return false;
+      where = found_where;
+      directory_path = path;
+      directory_file = std::move(file);
+      return true;
+    });
+    if (!found) return;
+  }
+  platform::File data_file = platform::File::OpenRead(directory_path, &error);
+  if (!data_file.IsOpen()) RaiseError<EFOpenError>(directory_path, kMsgErrorOpeningFile, "0", std::strerror(error));
+  const FileSource source(directory_file);
+
+  const bool multi_volume = type == atZipMV || spanned;
   const bool jar = type == atJar || type == atJarExe;
   const bool central = where.state.Contains(htCentral);
   if (central && !where.first_central) return;  // the end record alone: nothing to extract
@@ -122,34 +142,38 @@ void TUnZip::ExtractBody() {
     SetRunTotal(total);
   }
 
-  ZipVolumeStream volumes(ArchiveFile(), std::move(data_file), last_disk, [this, last_disk](uint32_t disk) {
+  std::optional<ZipSpanDisks> disks;
+  if (spanned) disks.emplace(*this, last_disk, directory_file.Size());
+  ZipVolumeStream volumes(directory_path, std::move(data_file), last_disk, [&](uint32_t disk) {
+    if (disks) return disks->Request(disk);
     std::string name = RequestVolume(SplitVolumeName(ArchiveFile(), disk, last_disk), static_cast<int>(disk + 1));
     if (!name.empty()) SetVolumeNumber(static_cast<int>(disk + 1));
     return name;
   });
+  volumes.SetSpanned(spanned);
+  // A refused disk or volume ends the run; what was extracted stays.
+  auto stop_for_volume = [&](uint32_t disk) {
+    if (Cancel()) throw ECancelled();
+    if (spanned) throw E_RAISE(kMsgRequiredEventNotAssigned);  // reported where it was found missing
+    RaiseError<E_RAISE>(volumes.FailedName(), volumes.FailedCode() ? volumes.FailedCode() : kMsgBadFileHeader,
+                        std::to_string(disk + 1));
+  };
 
-  ZipDirectoryWalker walker(source, start, central, where.sfx_prefix_size, end_kind);
-  ZipEntryRecord r;
-  while (!Cancel() && walker.Next(r)) {
-    const std::string name = EntryNameOf(r, TranslateOemChar());
-    if (!Selected(name)) continue;
+  auto extract_entry = [&](const ZipEntryRecord& r, const std::string& name) {
     const uint32_t disk = multi_volume ? r.disk : 0;
-    if (!volumes.Reach(disk)) {
-      // A volume that is refused or missing ends the run; what was extracted stays.
-      RaiseError<E_RAISE>(volumes.FailedName(), volumes.FailedCode() ? volumes.FailedCode() : kMsgBadFileHeader,
-                          std::to_string(disk + 1));
-    }
+    if (disks) disks->Want(disk, r.local_header_position);
+    if (!volumes.Reach(disk)) stop_for_volume(disk);
     const ZipLocalEntry local = ReadLocalEntry(volumes.Source(disk), r.local_header_position);
     const bool is_directory = KindOf(r, name, jar) == TItemKind::kDirectory;
     if (local.error != 0) {
       FailEntry(name, local.error);
       if (!is_directory) SkipEntry(static_cast<int64_t>(std::min<uint64_t>(r.uncompressed_size, INT64_MAX / 4)));
-      continue;
+      return;
     }
     if (central && local.name != r.name) {
       FailEntry(name, kMsgInconsistentLocalHeader);
       if (!is_directory) SkipEntry(static_cast<int64_t>(std::min<uint64_t>(r.uncompressed_size, INT64_MAX / 4)));
-      continue;
+      return;
     }
     const TExtractItem item = DescribeEntry(r, local, name, jar);
     ZipItemData::Params params;
@@ -166,8 +190,27 @@ void TUnZip::ExtractBody() {
     ZipItemData data(volumes, params, {});
     ExtractItem(item, data);
     // An entry that ran into a refused volume ends the run like a refusal before it.
-    if (volumes.FailedCode() != 0)
-      RaiseError<E_RAISE>(volumes.FailedName(), volumes.FailedCode(), std::to_string(VolumeNumber() + 1));
+    if (volumes.FailedCode() != 0) stop_for_volume(static_cast<uint32_t>(VolumeNumber()));
+  };
+
+  ZipDirectoryWalker walker(source, start, central, where.sfx_prefix_size, end_kind);
+  ZipEntryRecord r;
+  if (spanned) {
+    // The directory is read whole before the first disk is asked for: the last disk leaves the drive.
+    std::vector<std::pair<ZipEntryRecord, std::string>> selected;
+    while (!Cancel() && walker.Next(r)) {
+      std::string name = EntryNameOf(r, TranslateOemChar());
+      if (Selected(name)) selected.emplace_back(std::move(r), std::move(name));
+    }
+    for (const auto& [record, name] : selected) {
+      if (Cancel()) break;
+      extract_entry(record, name);
+    }
+  } else {
+    while (!Cancel() && walker.Next(r)) {
+      const std::string name = EntryNameOf(r, TranslateOemChar());
+      if (Selected(name)) extract_entry(r, name);
+    }
   }
   switch (walker.End()) {
     case WalkEnd::kBadFirstHeader:

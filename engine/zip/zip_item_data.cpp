@@ -1,7 +1,6 @@
 #include "engine/zip/zip_item_data.h"
 
 #include <array>
-#include <type_traits>
 
 #include "engine/core/errors.h"
 #include "engine/core/messages.h"
@@ -36,22 +35,6 @@ std::optional<int64_t> NtfsModificationTime(std::span<const uint8_t> data) {
     at += size;
   }
   return std::nullopt;
-}
-
-// Methods 1 to 6 need the entry's flags and plain size; the stream takes them where it
-// decodes those methods.
-template <class Stream = TDecompressStream>
-std::unique_ptr<Stream> MakeDecompressStream(TStream32& archive, uint16_t method, uint64_t size,
-                                             const std::optional<ZipKeys>& keys, const TCopyControl& control,
-                                             uint16_t flags, int64_t uncompressed_size) {
-  if constexpr (std::is_constructible_v<Stream, TStream32&, uint16_t, uint64_t, const std::optional<ZipKeys>&,
-                                        const TCopyControl&, uint16_t, int64_t>) {
-    return std::make_unique<Stream>(archive, method, size, keys, control, flags, uncompressed_size);
-  } else {
-    (void)flags;
-    (void)uncompressed_size;
-    return std::make_unique<Stream>(archive, method, size, keys, control);
-  }
 }
 
 }  // namespace
@@ -180,8 +163,8 @@ bool ZipItemData::Start() {
       error_ = kMsgUnexpectedEndOfFile;
       return false;
     }
-    stream_ = MakeDecompressStream(archive_, params_.method, size, encrypted ? keys_ : std::nullopt, control_,
-                                   params_.flags, params_.uncompressed_size);
+    stream_ = std::make_unique<TDecompressStream>(archive_, params_.method, size, encrypted ? keys_ : std::nullopt,
+                                                  control_, params_.flags, params_.uncompressed_size);
   } catch (const EEngineError& e) {
     error_ = e.Code();
     return false;

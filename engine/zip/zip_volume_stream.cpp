@@ -45,7 +45,7 @@ bool ZipVolumeStream::Reach(uint32_t disk) {
   if (failed_code_ != 0 && disk >= volumes_.size()) return false;
   while (volumes_.size() <= disk) {
     const auto next = static_cast<uint32_t>(volumes_.size());
-    if (next == last_disk_) {
+    if (next == last_disk_ && !spanned_) {
       Open(next, last_path_, std::move(last_file_));
       continue;
     }
@@ -56,7 +56,7 @@ bool ZipVolumeStream::Reach(uint32_t disk) {
       return false;
     }
     // A chain that names one file twice would read it twice; stop it there.
-    if (!seen_.insert(path).second) {
+    if (!seen_.insert(path).second && !spanned_) {
       failed_name_ = path;
       failed_code_ = 25135;  // broken multi-volume chain
       return false;

@@ -38,6 +38,10 @@ class ZipVolumeStream final : public TStream32 {
   int64_t PositionOf(uint32_t disk, int64_t offset) const { return volumes_[disk].base + offset; }
   const RandomAccessSource& Source(uint32_t disk) const { return *volumes_[disk].source; }
   uint32_t LastDisk() const { return last_disk_; }
+  // Spanned disks: every disk's file has the archive's name on its own medium, so one name comes
+  // back for every disk, and the last disk is asked for like the others (the one read at the
+  // start may have left the drive).
+  void SetSpanned(bool on) { spanned_ = on; }
   // The file of the last failed request and the message code (25235, 25443, 25135).
   const std::string& FailedName() const { return failed_name_; }
   int FailedCode() const { return failed_code_; }
@@ -66,6 +70,7 @@ class ZipVolumeStream final : public TStream32 {
   platform::File last_file_;
   std::set<std::string> seen_;
   int64_t position_ = 0;
+  bool spanned_ = false;
   std::string failed_name_;
   int failed_code_ = 0;
 };

@@ -47,6 +47,23 @@ class TZip : public TCompBase {
   int Workers() const { return workers_; }
   void SetWorkers(int n) { workers_ = n; }
 
+  // ---- Comment editing, outside the run ----
+  // Reads the archive's directory for editing its comments and gives the number of entries; 0
+  // (reported) when there is no archive, it is no single-file ZIP or JAR, it cannot be opened, or
+  // its directory cannot be read whole. The archive comment is ArchiveComment (below), which
+  // starts as the archive's own.
+  int BeginCommentEdit();
+  // Entry i's stored name and comment; false when i is outside the directory read.
+  bool GetEntryComment(int i, std::string& name, std::string& comment) const;
+  void SetEntryComment(int i, std::string comment);
+  std::string GetArchiveComment() const { return ArchiveComment() ? *ArchiveComment() : old_comment_; }
+  // Writes the directory again with the comments as they are now, when one of them changed: the
+  // archive's bytes up to its directory stay as they are, and the result replaces the archive
+  // through the same commit as every run. Nothing changed leaves the file untouched. False when
+  // no edit was begun, the run was cancelled, the archive changed meanwhile, or writing failed
+  // (reported; the archive stays as it was). The edit ends in every case.
+  bool EndCommentEdit();
+
  protected:
   TZip(const TFormatTable& formats, TArcType type, std::string default_ext);
 
@@ -62,6 +79,7 @@ class TZip : public TCompBase {
   void WriteDirectory(TWriterList& list, TStream32& out) override;
   void ListArchive(const RandomAccessSource& archive) override;
   std::vector<TWrittenEntry> ReadBack(const RandomAccessSource& archive) override;
+  void ReportWritten(const TWriterList& list) override;
 
  private:
   struct OldEntry;
@@ -74,6 +92,15 @@ class TZip : public TCompBase {
   std::string old_comment_;
   int workers_ = 0;
   std::vector<OldEntry> old_entries_;
+  // The directory read by BeginCommentEdit.
+  struct CommentEdit {
+    TWriterList list;
+    int64_t directory_start = 0;
+    int64_t size = 0;  // of the archive when the edit began
+    int64_t mtime = 0;
+    bool modified = false;
+  };
+  std::unique_ptr<CommentEdit> comment_edit_;
   std::unique_ptr<TDeflatePool> pool_;
   std::unordered_map<const TWriterItem*, std::size_t> pool_keys_;
 };

@@ -40,7 +40,10 @@ constexpr TSignatureRow kSignatures[] = {{.rank = 110, .match = Signature}};
 
 constexpr TArcTypeRow kTypes[] = {
     // Written as new files, never updated in place: there is no writer for an open GZIP file.
-    {.type = atGZip, .uses = kUseExtract | kUseTest | kUseWrite, .extractor = "dorUnGZIP"},
+    {.type = atGZip,
+     .uses = kUseExtract | kUseTest | kUseWrite,
+     .extractor = "dorUnGZIP",
+     .ascii_translation = true},
 };
 
 constexpr TDetectionProbes kDetection{.signatures = kSignatures};

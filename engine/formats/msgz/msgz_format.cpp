@@ -46,7 +46,7 @@ TResolution ResolveAtStart(TDetectContext& ctx, const TSignature& sig) {
 }
 
 constexpr TSignatureRow kSignatures[] = {{.rank = 60, .match = Signature, .resolve_at_start = ResolveAtStart}};
-constexpr TArcTypeRow kTypes[] = {{.type = atMsGZ}};
+constexpr TArcTypeRow kTypes[] = {{.type = atMsGZ, .ascii_translation = true}};
 
 constexpr TDetectionProbes kDetection{.signatures = kSignatures};
 

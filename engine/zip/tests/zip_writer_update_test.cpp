@@ -92,6 +92,32 @@ TEST_F(ZipWriterUpdate, DeleteRemovesExactlyTheMatchingEntries) {
   EXPECT_EQ(last_codes_, (std::vector<int>{kMsgNothingToDoDelete}));
 }
 
+// After the commit each entry the run wrote is reported through OnRead with its local header's
+// offset and its place in the list, described as a listing describes it; kept entries are not
+// reported, and a delete reports nothing.
+TEST_F(ZipWriterUpdate, WrittenEntriesAreReportedAfterTheCommit) {
+  ASSERT_EQ(Run(swAdd, {src_ + "/a.txt"}), 1);
+  RecordingZip zip(archive_);
+  zip->SetPassword("pw");
+  std::vector<std::string> reports;
+  zip->OnRead = [&](TComponent&, int64_t offset, int index) {
+    const TEntryInfo& e = zip->WrittenEntry();
+    reports.push_back(e.name + " " + std::to_string(index) + " " + std::to_string(e.unpacked_size) + " " +
+                      std::to_string(e.packed_size) + " " + e.method_name + " " + (e.encrypted ? "E" : "-"));
+    const auto bytes = ReadFileBytes(archive_);  // committed: the offset shows the entry's header
+    EXPECT_EQ(std::string(bytes.begin() + offset, bytes.begin() + offset + 4), std::string("PK\x03\x04", 4));
+  };
+  EXPECT_EQ(Run(swAdd, {src_ + "/b.txt", src_ + "/c.log"}, &zip), 2);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0], "b.txt 2 7 7 Stored E");
+  EXPECT_TRUE(reports[1].starts_with("c.log 3 5000 ")) << reports[1];
+  EXPECT_TRUE(reports[1].ends_with(" E")) << reports[1];
+
+  reports.clear();
+  EXPECT_EQ(Run(swDelete, {"b.txt"}, &zip), 1);
+  EXPECT_TRUE(reports.empty());
+}
+
 TEST_F(ZipWriterUpdate, DuplicatesAreKeptRenamedOrReplacedAsAnswered) {
   ASSERT_EQ(Run(swAdd, {src_ + "/*.txt"}), 3);
   const auto before = ReadFileBytes(archive_);
