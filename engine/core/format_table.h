@@ -55,6 +55,9 @@ struct TArcTypeRow {
   bool external_decoder = false;        // extracted by an outside library, not as a stream
   bool unix_mode_attributes = false;    // entries made on Unix carry a mode, shown as "drwxr-xr-x"
   bool entry_packed_sizes = true;       // false: entries carry no packed size of their own
+  // Each entry's data carries a checksum that extraction compares (a test then proves the bytes,
+  // not only that they decode). False: a test checks readability only.
+  bool entry_checksums = false;
 
   constexpr bool Uses(TArcTypeUse use) const { return (uses & use) != 0; }
 };

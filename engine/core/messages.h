@@ -45,6 +45,8 @@ enum MessageCode : int {
   kMsgInvalidPassword = 26517,
   kMsgNothingToDoDelete = 26859,
   kMsgDirectoryDoesNotExist = 26899,
+  kMsgSameInputOutput = 25191,
+  kMsgSkippedFile = 26800,
 };
 
 // The text of a code, or an empty view for a code the table does not hold.
