@@ -8,7 +8,10 @@
 
 #include "engine/core/class_tree.h"
 #include "engine/core/messages.h"
+#include "platform/directory_list.h"
 #include "platform/file.h"
+#include "platform/file_handle.h"
+#include "platform/io_loop.h"
 #include "platform/file_replace.h"
 #include "platform/temp_files.h"
 
@@ -57,6 +60,56 @@ std::string BuildName(const TFormatTable& formats, TArcType type, const std::str
   if (ext.empty()) ext = ArcTypeMemberName(type).substr(2);
   for (char c : ext) name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   return name;
+}
+
+// Puts a copy of its file in the place of the link at path; false when that fails.
+bool ReplaceLinkByCopy(const std::string& path) {
+  platform::File source = platform::File::OpenRead(path);
+  if (!source.IsOpen() || !platform::RemoveFile(path)) return false;
+  const int out = platform::OpenFile(path, platform::FileAccess::CreateReadWrite);
+  if (out < 0) return false;
+  std::vector<char> buffer(1 << 16);
+  bool ok = true;
+  for (int64_t at = 0;;) {
+    const int64_t n = source.ReadAt(at, buffer.data(), buffer.size());
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    if (platform::WriteFully(out, buffer.data(), static_cast<std::size_t>(n)) != n) {
+      ok = false;
+      break;
+    }
+    at += n;
+  }
+  return platform::CloseFile(out) && ok;
+}
+
+// Symbolic links below root that point to files become copies of their files: the writers'
+// scan follows such links and stores each file once, so a link to a file that is also in the
+// tree would otherwise vanish. Returns the number of links replaced, -1 when one could not be.
+int CopyLinkedFiles(const std::string& root) {
+  int links = 0;
+  std::vector<std::string> folders{root};
+  std::vector<platform::DirectoryEntry> entries;
+  while (!folders.empty()) {
+    const std::string folder = folders.back();
+    folders.pop_back();
+    const std::optional<platform::FileInfo> info = platform::StatPath(folder, false);
+    if (!info || !platform::ListDirectory(folder, *info, false, entries)) continue;
+    for (const platform::DirectoryEntry& entry : entries) {
+      const std::string path = folder + "/" + entry.name;
+      if (entry.info.is_directory) {
+        folders.push_back(path);
+      } else if (entry.info.is_symlink) {
+        const std::optional<platform::FileInfo> target = platform::StatPath(path);
+        if (!target || !target->is_regular) continue;
+        if (!ReplaceLinkByCopy(path)) return -1;
+        ++links;
+      }
+    }
+  }
+  return links;
 }
 
 }  // namespace
@@ -216,10 +269,13 @@ bool TArc2Arc::ExtractPhase(Work& work) {
   extractor->OnGetPassword = OnGetPassword;
   extractor->OnNextVolume = OnNextVolume;
   extractor->OnNestedTarFile = OnNestedTarFile;
+  // Files are named as the entries they came from, not by their place in the private folder.
+  const std::string inside = work.extracted.Path() + "/";
   extractor->OnError = [&](TComponent& sender, const std::string& name, const std::string& extended,
                            const std::string& volume, int code) {
-    summary_.skipped.push_back({name, code});
-    if (OnError) OnError(sender, name, extended, volume, code);
+    const std::string entry = name.starts_with(inside) ? name.substr(inside.size()) : name;
+    summary_.skipped.push_back({entry, code});
+    if (OnError) OnError(sender, entry, extended, volume, code);
   };
   extractor->OnCorruptZipHeader = [&](TComponent& sender, THeaderTypeState state, bool& cancel) {
     damaged = true;
@@ -235,6 +291,9 @@ bool TArc2Arc::ExtractPhase(Work& work) {
   if (Cancel() || extractor->Cancel()) return Fail(kMsgUserCanceled);
 
   work.extracted_files = extractor->DoneCount();
+  const int links = CopyLinkedFiles(work.extracted.Path());
+  if (links < 0) return Fail(kMsgWriteError, work.extracted.Path(), std::strerror(errno));
+  if (links > 0) summary_.not_carried.push_back("links to files (the target holds copies of their files)");
   const bool left_out = extractor->FailedCount() > 0 || extractor->SkippedCount() > 0 ||
                         work.extracted_files < work.listed_files || damaged;
   if (left_out && !allow_partial_) return Fail(kMsgSkippedFile, ArchiveFile(), "entries could not be extracted");

@@ -183,5 +183,20 @@ TEST_F(Conversion, PartialOutputIsAllowedOnlyWhenAskedAndListsWhatWasLeftOut) {
   EXPECT_EQ(partial.converted, 4);
 }
 
+TEST_F(Conversion, ALinkThatBecomesACopyIsListedAsNotCarriedOver) {
+  fs::create_directories(tmp.path() / "linked");
+  testing::WriteFile(tmp / "linked/file.txt", "target text");
+  fs::create_symlink("file.txt", tmp.path() / "linked/link.txt");
+  ASSERT_EQ(RunShell("zip -qry ../linked.zip .", tmp.path() / "linked").status, 0);
+  fs::create_directories(tmp.path() / "out");
+
+  const TConvertSummary summary = ConvertArchive(tmp / "linked.zip", tmp / "out/t.zip", atZip);
+  ASSERT_TRUE(summary.committed) << summary.error;
+  ASSERT_EQ(summary.not_carried.size(), 1u);
+  EXPECT_NE(summary.not_carried[0].find("links"), std::string::npos);
+  ASSERT_GT(ExtractAll(tmp / "out/t.zip", tmp.path() / "x"), 0);
+  EXPECT_EQ(TreeOf(tmp.path() / "x")["link.txt"], "target text");
+}
+
 }  // namespace
 }  // namespace orvix::tools
