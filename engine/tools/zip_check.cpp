@@ -89,9 +89,11 @@ void TZipCheck::TestBody(TUnBase& extractor) {
   extractor.SetCpuType(CpuType());
 
   std::set<std::string> reported;  // entries with a problem on the list already
+  std::set<std::string> judged;    // entries that had their OnStatus
   extractor.OnBegin = OnBegin;
   extractor.OnEnd = [&](TComponent& sender, const std::string& name, bool passed) {
     if (!passed && reported.insert(name).second) result_.problems.push_back({name, 0});
+    judged.insert(name);
     if (OnStatus) OnStatus(sender, name, passed);
     if (OnEnd) OnEnd(sender, name, passed);
   };
@@ -128,6 +130,12 @@ void TZipCheck::TestBody(TUnBase& extractor) {
 
   extractor.ExtractTo(eoNone);
   SetPasswords(extractor.Passwords());
+  // Entries that failed before their data was reached (a method we do not decode, an unreadable
+  // local header) get their verdict too: every entry has exactly one.
+  for (const TCheckProblem& problem : result_.problems) {
+    if (listed.names.count(problem.name) && judged.insert(problem.name).second && OnStatus)
+      OnStatus(extractor, problem.name, false);
+  }
 
   result_.verified = extractor.DoneCount();
   result_.failed = extractor.FailedCount();

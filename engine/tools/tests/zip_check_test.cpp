@@ -3,6 +3,7 @@
 // directory that is gone, a type without an extractor) ever counts as "no errors".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -111,6 +112,15 @@ TEST_F(ArchiveTest, EntriesLeftUndecodedAreNeverNoErrors) {
     EXPECT_FALSE(r.NoErrors()) << c.what;
     EXPECT_FALSE(r.problems.empty()) << c.what;
   }
+  // The entry that could not be decoded still gets its one verdict.
+  std::vector<std::pair<std::string, bool>> statuses;
+  TZipCheck check(AllFormats());
+  check.SetArchiveFile(unsupported);
+  check.OnStatus = [&](TComponent&, const std::string& name, bool passed) { statuses.emplace_back(name, passed); };
+  check.Test();
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), std::pair<std::string, bool>("a.txt", false)), 1);
+  EXPECT_EQ(static_cast<int>(statuses.size()), kFiles);
+
   const TCheckResult unlocked = TestArchive(locked, {"right"});
   EXPECT_TRUE(unlocked.NoErrors());
   EXPECT_EQ(unlocked.verified, kFiles);
