@@ -33,6 +33,7 @@ struct ConvertOptions {
   std::string target_password;
   bool cleartext = false;
   bool overwrite = false;
+  bool add = false;
   bool no_test = false;
   bool partial = false;
 };
@@ -112,6 +113,7 @@ int Convert(const ConvertOptions& options, Io io) {
   convert.SetNewArchive(options.target);
   convert.SetOutArcType(kind->type);
   convert.SetGzipStep(kind->gzip);
+  convert.SetOutArcMethod(options.add ? tools::amAddToArc : tools::amCreateNew);
   convert.SetFileSpec(options.masks);
   convert.SetIntegrityCheck(!options.no_test);
   convert.SetAllowPartial(options.partial);
@@ -170,7 +172,9 @@ void AddConvertCommand(CLI::App& app, CommandAction& chosen) {
       command->add_option("--target-password", options->target_password, "encrypt the target's entries (ZIP, JAR, BH)");
   command->add_flag("--cleartext", options->cleartext, "an encrypted source may become an unencrypted target")
       ->excludes(target_password);
-  command->add_flag("--overwrite", options->overwrite, "replace an existing target without asking");
+  auto* overwrite = command->add_flag("--overwrite", options->overwrite, "replace an existing target without asking");
+  command->add_flag("--add", options->add, "add the entries to the existing TARGET (of the target's type)")
+      ->excludes(overwrite);
   command->add_flag("--no-test", options->no_test, "do not test the new archive before it replaces the target");
   command->add_flag("--partial", options->partial, "write the target even when some entries could not be read");
   command->footer(

@@ -8,6 +8,7 @@
 
 #include "engine/core/class_tree.h"
 #include "engine/core/messages.h"
+#include "engine/core/type_detection.h"
 #include "platform/directory_list.h"
 #include "platform/file.h"
 #include "platform/file_handle.h"
@@ -62,11 +63,11 @@ std::string BuildName(const TFormatTable& formats, TArcType type, const std::str
   return name;
 }
 
-// Puts a copy of its file in the place of the link at path; false when that fails.
-bool ReplaceLinkByCopy(const std::string& path) {
-  platform::File source = platform::File::OpenRead(path);
-  if (!source.IsOpen() || !platform::RemoveFile(path)) return false;
-  const int out = platform::OpenFile(path, platform::FileAccess::CreateReadWrite);
+// Writes a copy of the file at from (followed if it is a link) to the new file to.
+bool CopyFile(const std::string& from, const std::string& to) {
+  platform::File source = platform::File::OpenRead(from);
+  if (!source.IsOpen()) return false;
+  const int out = platform::OpenFile(to, platform::FileAccess::CreateReadWrite);
   if (out < 0) return false;
   std::vector<char> buffer(1 << 16);
   bool ok = true;
@@ -83,6 +84,16 @@ bool ReplaceLinkByCopy(const std::string& path) {
     at += n;
   }
   return platform::CloseFile(out) && ok;
+}
+
+// Puts a copy of its file in the place of the link at path; false when that fails.
+bool ReplaceLinkByCopy(const std::string& path) {
+  const std::string copy = path + ".orvix-copy";
+  if (!CopyFile(path, copy)) {
+    platform::RemoveFile(copy);
+    return false;
+  }
+  return platform::RenameFile(copy, path);
 }
 
 // Symbolic links below root that point to files become copies of their files: the writers'
@@ -121,6 +132,7 @@ struct TArc2Arc::Work {
   int listed_files = 0;     // entries with data the listing selected
   int extracted_files = 0;
   bool encrypted = false;
+  bool add_to = false;  // the source's entries go into a copy of the existing target
 };
 
 TArc2Arc::TArc2Arc(const TFormatTable& formats) : TZipCommon(formats) {
@@ -188,7 +200,14 @@ void TArc2Arc::ConvertBody(Work& work) {
       Fail(kMsgErrorOpeningFile, new_archive_, "not a regular file");
       return;
     }
-    if (ConfirmOverwrites()) {
+    if (out_arc_method_ == amAddToArc) {
+      work.add_to = true;
+      const TArcType found = DetectArchiveFile(new_archive_, DefaultDetectorServices(), Formats()).type;
+      if (found != out_arc_type_ || gzip_step_) {
+        Fail(kMsgInvalidArchiveType, new_archive_, std::string(ArcTypeMemberName(found)));
+        return;
+      }
+    } else if (ConfirmOverwrites()) {
       TOverwriteMode mode = omSkip;
       if (OnFileExists) OnFileExists(*this, new_archive_, TDateTime{}, mode);
       if (mode != omOverwrite || Cancel()) {
@@ -307,7 +326,9 @@ bool TArc2Arc::CompressPhase(Work& work) {
   std::unique_ptr<TCompBase> writer = MakeWriter(Formats(), out_arc_type_);
   if (!writer) return Fail(kMsgInvalidArchiveType, new_archive_);
 
-  writer->SetArchiveFile(BuildName(Formats(), out_arc_type_, work.build.Path()));
+  const std::string built = BuildName(Formats(), out_arc_type_, work.build.Path());
+  if (work.add_to && !CopyFile(new_archive_, built)) return Fail(kMsgErrorOpeningFile, new_archive_, std::strerror(errno));
+  writer->SetArchiveFile(built);
   writer->SetFileSpec({work.extracted.Path() + "/*"});
   writer->SetRecurseDirs(true);
   writer->SetStoreEmptySubDirs(true);
@@ -385,7 +406,7 @@ bool TArc2Arc::IntegrityPhase(Work& work) {
     return Fail(kMsgCrcFailed, new_archive_, "the new archive failed its test");
   // Every extracted file must be in the new archive: two entries of one name would have
   // become one file.
-  if (summary_.integrity.selected != work.extracted_files && !allow_partial_)
+  if (!work.add_to && summary_.integrity.selected != work.extracted_files && !allow_partial_)
     return Fail(kMsgSkippedFile, new_archive_,
                 std::to_string(work.extracted_files - summary_.integrity.selected) + " entries did not arrive");
   return true;

@@ -20,6 +20,10 @@
 
 namespace orvix::tools {
 
+// How the target is made: a new archive in its place, or the source's entries added to the
+// archive already there (which must be of the target's type).
+enum TOutArcMethod : uint8_t { amCreateNew, amAddToArc };
+
 struct TConvertSummary {
   bool committed = false;  // the target now holds the conversion
   std::string target;      // the name written, exactly as asked
@@ -45,6 +49,8 @@ class TArc2Arc : public TZipCommon {
   // .tar.gz); the name stays NewArchive as given.
   bool GzipStep() const { return gzip_step_; }
   void SetGzipStep(bool v) { gzip_step_ = v; }
+  TOutArcMethod OutArcMethod() const { return out_arc_method_; }
+  void SetOutArcMethod(TOutArcMethod v) { out_arc_method_ = v; }
   // Test the new archive before it replaces the target; a test with any error stops the commit.
   bool IntegrityCheck() const { return integrity_check_; }
   void SetIntegrityCheck(bool v) { integrity_check_ = v; }
@@ -63,8 +69,9 @@ class TArc2Arc : public TZipCommon {
   // Whether archives of type can be converted from.
   static bool Extractable(const TFormatTable& formats, TArcType type);
 
-  // The run. With ConfirmOverwrites set (the default), an existing target is replaced only when
-  // OnFileExists answers omOverwrite.
+  // The run. With amCreateNew and ConfirmOverwrites set (the default), an existing target is
+  // replaced only when OnFileExists answers omOverwrite. With amAddToArc a copy of the existing
+  // target gets the entries and replaces it once tested.
   TConvertSummary Convert();
   const TConvertSummary& Summary() const { return summary_; }
 
@@ -82,6 +89,7 @@ class TArc2Arc : public TZipCommon {
   std::string new_archive_;
   TArcType out_arc_type_ = atZip;
   bool gzip_step_ = false;
+  TOutArcMethod out_arc_method_ = amCreateNew;
   bool integrity_check_ = true;
   bool allow_partial_ = false;
   std::optional<std::string> target_password_;

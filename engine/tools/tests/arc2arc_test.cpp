@@ -147,6 +147,8 @@ TEST_F(Conversion, AFailedConversionLeavesAnExistingTargetUntouched) {
       {"no answer about the existing target", tmp / "plain.zip", target, {}, kMsgSkippedFile},
       {"the source itself under another name", tmp / "plain.zip", tmp / "out/link-to-source.zip", replace,
        kMsgSameInputOutput},
+      {"adding to a file that is no ZIP", tmp / "plain.zip", target,
+       [](TArc2Arc& c) { c.SetOutArcMethod(amAddToArc); }, kMsgInvalidArchiveType},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -162,6 +164,23 @@ TEST_F(Conversion, AFailedConversionLeavesAnExistingTargetUntouched) {
   const TConvertSummary done = ConvertArchive(tmp / "plain.zip", target, atZip, replace);
   ASSERT_TRUE(done.committed) << done.error;
   EXPECT_NE(TreeOf(tmp.path() / "out")["keep.zip"], old_bytes);
+}
+
+TEST_F(Conversion, AddingToAnExistingTargetKeepsItsEntries) {
+  fs::create_directories(tmp.path() / "old");
+  testing::WriteFile(tmp / "old/old.txt", "from before");
+  fs::create_directories(tmp.path() / "out");
+  ASSERT_EQ(RunShell("zip -q ../out/t.zip old.txt", tmp.path() / "old").status, 0);
+
+  const TConvertSummary summary = ConvertArchive(tmp / "plain.zip", tmp / "out/t.zip", atZip,
+                                                 [](TArc2Arc& c) { c.SetOutArcMethod(amAddToArc); });
+  ASSERT_TRUE(summary.committed) << summary.error;
+  EXPECT_TRUE(summary.integrity.NoErrors());
+  EXPECT_EQ(Leftovers(), (std::set<std::string>{"t.zip"}));
+  ASSERT_GT(ExtractAll(tmp / "out/t.zip", tmp.path() / "x"), 0);
+  auto expected = TreeOf(tmp.path() / "src");
+  expected["old.txt"] = "from before";
+  EXPECT_EQ(TreeOf(tmp.path() / "x"), expected);
 }
 
 TEST_F(Conversion, PartialOutputIsAllowedOnlyWhenAskedAndListsWhatWasLeftOut) {
