@@ -44,5 +44,7 @@ void AddAddCommand(CLI::App& app, CommandAction& chosen);
 void AddFreshenCommand(CLI::App& app, CommandAction& chosen);
 void AddMoveCommand(CLI::App& app, CommandAction& chosen);
 void AddDeleteCommand(CLI::App& app, CommandAction& chosen);
+void AddTestCommand(CLI::App& app, CommandAction& chosen);
+void AddConvertCommand(CLI::App& app, CommandAction& chosen);
 
 }  // namespace orvix::cli

@@ -20,6 +20,8 @@ constexpr CommandAdder kCommands[] = {
     AddFreshenCommand,
     AddMoveCommand,
     AddDeleteCommand,
+    AddTestCommand,
+    AddConvertCommand,
 };
 
 constexpr const char* kExitStatusText =

@@ -147,6 +147,14 @@ std::string MakeTempDir(std::string_view prefix) {
   return path;
 }
 
+std::string MakeTempDirIn(const std::string& dir, std::string_view prefix) {
+  std::string absolute = AbsolutePath(dir.empty() ? "." : dir);
+  if (absolute.empty()) return {};
+  std::string path = JoinPath(absolute, SafePrefix(prefix) + "XXXXXX");
+  if (!::mkdtemp(path.data())) return {};
+  return path;
+}
+
 bool CreateDirPath(const std::string& path) {
   std::string absolute = AbsolutePath(path);
   if (absolute.empty()) return false;

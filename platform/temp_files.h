@@ -29,6 +29,11 @@ std::string TempDirRoot();
 // TempDirRoot() and returns its absolute path, or "" on failure.
 std::string MakeTempDir(std::string_view prefix);
 
+// Creates a new private folder (mode 0700) named prefix + six random characters inside dir
+// itself, for work that must end on dir's file system (a rename into dir). Returns its absolute
+// path, or "" with errno set on failure.
+std::string MakeTempDirIn(const std::string& dir, std::string_view prefix);
+
 // Creates every missing folder of path from the root down (mode 0777 less the umask); a relative
 // path counts from the working folder. True when path is a folder afterwards.
 bool CreateDirPath(const std::string& path);

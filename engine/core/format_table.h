@@ -57,6 +57,9 @@ struct TArcTypeRow {
   bool entry_packed_sizes = true;       // false: entries carry no packed size of their own
   bool removable_volumes = false;       // volumes may lie on removable disks: a run first asks for the drive
   bool ascii_translation = false;       // extraction may turn text line ends (AsciiTranslation is kept)
+  // Each entry's data carries a checksum that extraction compares (a test then proves the bytes,
+  // not only that they decode). False: a test checks readability only.
+  bool entry_checksums = false;
 
   constexpr bool Uses(TArcTypeUse use) const { return (uses & use) != 0; }
 };

@@ -52,6 +52,8 @@ enum MessageCode : int {
   kMsgMaxFileSizeExceeded = 25256,
   kMsgFirstCabinetRequired = 25901,
   kMsgBrokenVolumeChain = 25135,
+  kMsgSameInputOutput = 25191,
+  kMsgSkippedFile = 26800,
 };
 
 // The text of a code, or an empty view for a code the table does not hold.
