@@ -25,6 +25,9 @@ struct TExtractItem {
   int64_t unpacked_size = 0;  // -1 when the headers do not say; progress counts these bytes
   uint32_t crc = 0;
   TCrcKind crc_kind = TCrcKind::Crc32;
+  // False for formats that store no checksum (TAR): the entry passes when its data was read
+  // whole, exactly its size.
+  bool crc_known = true;
   uint32_t dos_date_time = 0;          // local time
   std::optional<int64_t> unix_mtime;   // seconds since 1970 UTC; wins over the DOS date-time
   uint32_t dos_attributes = 0x20;      // read-only 0x01 clears the write permissions

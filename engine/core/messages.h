@@ -45,6 +45,10 @@ enum MessageCode : int {
   kMsgInvalidPassword = 26517,
   kMsgNothingToDoDelete = 26859,
   kMsgDirectoryDoesNotExist = 26899,
+  kMsgIncompleteCodeSet = 25139,
+  kMsgFileSizeDifferent = 25193,
+  kMsgUnknownFlags = 25230,
+  kMsgHeaderCrcError = 25238,
 };
 
 // The text of a code, or an empty view for a code the table does not hold.

@@ -1,5 +1,6 @@
 #include "engine/formats/gzip/gzip_format.h"
 
+#include "engine/formats/gzip/gzip_extractor.h"
 #include "engine/formats/gzip/gzip_listing.h"
 #include "engine/formats/gzip/gzip_method_names.h"
 
@@ -53,6 +54,7 @@ constinit const TFormatRow kGZipFormat{
     .detection = &kDetection,
     .list = ListGZip,
     .method_name = MethodName,
+    .make_extractor = MakeGZipExtractor,
 };
 
 }  // namespace orvix::gzip

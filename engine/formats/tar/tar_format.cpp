@@ -1,5 +1,6 @@
 #include "engine/formats/tar/tar_format.h"
 
+#include "engine/formats/tar/tar_extractor.h"
 #include "engine/formats/tar/tar_header.h"
 #include "engine/formats/tar/tar_listing.h"
 
@@ -53,6 +54,7 @@ constinit const TFormatRow kTarFormat{
     .detection = &kDetection,
     .list = ListTar,
     .method_name = MethodName,
+    .make_extractor = MakeTarExtractor,
 };
 
 }  // namespace orvix::tar
