@@ -3,6 +3,7 @@
 // table; questions it asks go to the terminal, or are answered by --replace and --keep.
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -55,10 +56,22 @@ TDeflateType LevelOf(const std::string& level) {
   return dtDeflateN;
 }
 
-// The writer for the archive: an existing archive's type, or ZIP for a new one.
+// A new archive named .tar, .tgz or .tar.gz is a tar (gzipped by its name).
+bool NamesNewTar(const std::string& archive) {
+  std::string lower = archive;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower.ends_with(".tar") || lower.ends_with(".tgz") || lower.ends_with(".tar.gz");
+}
+
+// The writer for the archive: an existing archive's type, ZIP for a new one (a tar when its
+// name says so).
 std::unique_ptr<TCompBase> MakeWriter(const std::string& archive) {
   TArcType type = atZip;
-  if (platform::StatPath(archive)) type = DetectArchiveFile(archive, DefaultDetectorServices(), AllFormats()).type;
+  if (platform::StatPath(archive)) {
+    type = DetectArchiveFile(archive, DefaultDetectorServices(), AllFormats()).type;
+  } else if (NamesNewTar(archive)) {
+    type = atTar;
+  }
   const TFormatRow* family = AllFormats().Family(type);
   if (!family || !family->make_writer || !AllFormats().Type(type).Uses(kUseAddDelete)) return nullptr;
   std::unique_ptr<TZipCommon> made = family->make_writer(AllFormats());

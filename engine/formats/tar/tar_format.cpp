@@ -3,6 +3,7 @@
 #include "engine/formats/tar/tar_extractor.h"
 #include "engine/formats/tar/tar_header.h"
 #include "engine/formats/tar/tar_listing.h"
+#include "engine/formats/tar/tar_writer.h"
 
 namespace orvix::tar {
 namespace {
@@ -55,6 +56,7 @@ constinit const TFormatRow kTarFormat{
     .list = ListTar,
     .method_name = MethodName,
     .make_extractor = MakeTarExtractor,
+    .make_writer = MakeTarWriter,
 };
 
 }  // namespace orvix::tar
