@@ -54,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   extractor->OnCorruptZipHeader = [](TComponent&, THeaderTypeState, bool& cancel) { cancel = false; };
   extractor->OnGetZipLastDisk = [](TComponent&, bool& cancel) { cancel = true; };
   extractor->OnNextVolume = [](TComponent&, std::string&, const std::string&, bool, bool& cancel) { cancel = true; };
+  extractor->OnNestedTarFile = [](TComponent&, const std::string&, bool& untar) { untar = true; };
   extractor->Extract();
 
   const std::optional<std::vector<std::string>> beside = platform::ListFolder(parent);
