@@ -3,6 +3,7 @@
 #include "engine/formats/gzip/gzip_extractor.h"
 #include "engine/formats/gzip/gzip_listing.h"
 #include "engine/formats/gzip/gzip_method_names.h"
+#include "engine/formats/gzip/gzip_writer.h"
 
 namespace orvix::gzip {
 namespace {
@@ -40,7 +41,7 @@ std::string MethodName(TArcType, int method, const MethodNameFacts& facts) {
 constexpr TSignatureRow kSignatures[] = {{.rank = 110, .match = Signature}};
 
 constexpr TArcTypeRow kTypes[] = {
-    // Written as new files, never updated in place: there is no writer for an open GZIP file.
+    // Written as new files, never updated in place: an open GZIP file is not added to.
     {.type = atGZip, .uses = kUseExtract | kUseTest | kUseWrite, .extractor = "dorUnGZIP"},
 };
 
@@ -55,6 +56,7 @@ constinit const TFormatRow kGZipFormat{
     .list = ListGZip,
     .method_name = MethodName,
     .make_extractor = MakeGZipExtractor,
+    .make_writer = MakeGZipWriter,
 };
 
 }  // namespace orvix::gzip
