@@ -85,7 +85,8 @@ TEST(GZipExtractor, WhatGzipPigzLibdeflateAndCompressWriteComesOutExactly) {
       {"pigz", "pigz -c -p 2 -b 128 random > p.gz", "p.gz", "random", "random"},
       {"pigz", "(pigz -c text; pigz -n -c random; pigz -c empty) > pm.gz && cat text random > pm", "pm.gz", "text",
        "pm"},
-      {"libdeflate-gzip", "libdeflate-gzip -c -12 text > ld.gz", "ld.gz", "text", "text"},
+      // libdeflate-gzip stores no name: the entry is named after the file.
+      {"libdeflate-gzip", "libdeflate-gzip -c -12 text > ld.gz", "ld.gz", "ld", "text"},
       {"compress", "compress -f -c -b12 text > text12.Z", "text12.Z", "text12", "text"},
       {"compress", "compress -f -c random > random.Z", "random.Z", "random", "random"},
   };
