@@ -139,6 +139,8 @@ int Extract(const ExtractOptions& options, Io io) {
     }
     typed = *answer;
   };
+  // A tar inside a compressed file is unpacked, as tar xzf does.
+  extractor->OnNestedTarFile = [](TComponent&, const std::string&, bool& untar) { untar = true; };
   // Further volumes are the files beside the archive; nobody is asked to insert anything.
   extractor->OnNextVolume = [&](TComponent&, std::string& volume, const std::string&, bool exists, bool& cancel) {
     cancel = !exists;

@@ -85,7 +85,7 @@ bool AskNewPassword(std::string& password) {
 }
 
 // The type a new archive gets from its name: the writable type whose writer's default extension
-// it ends in (".cab", ".lha"; ".lzh" is LHA too), else ZIP.
+// it ends in (".cab", ".lha"; ".lzh" is LHA too, ".tgz" and ".tar.gz" a gzipped tar), else ZIP.
 TArcType NewArchiveType(const std::string& archive) {
   auto lower = [](std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -93,6 +93,7 @@ TArcType NewArchiveType(const std::string& archive) {
   };
   const std::string name = lower(archive);
   if (name.size() > 4 && name.ends_with(".lzh")) return atLzh;
+  if (name.ends_with(".tar") || name.ends_with(".tgz") || name.ends_with(".tar.gz")) return atTar;
   for (const TFormatRow* row : AllFormats().Rows()) {
     if (!row->make_writer) continue;
     std::unique_ptr<TZipCommon> writer = row->make_writer(AllFormats());

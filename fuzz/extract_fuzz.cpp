@@ -59,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   extractor->OnProgress = [extractor](TComponent&, uint8_t, uint8_t) {
     if (extractor->Counters().run_bytes_done > (int64_t{64} << 20)) extractor->SetCancel(true);
   };
+  extractor->OnNestedTarFile = [](TComponent&, const std::string&, bool& untar) { untar = true; };
   extractor->Extract();
 
   const std::optional<std::vector<std::string>> beside = platform::ListFolder(parent);

@@ -14,6 +14,7 @@ build_pkgs=(
 peer_pkgs=(
   zip unzip 7zip p7zip-full lhasa jlha-utils arj arc nomarch unar cabextract gcab
   libarchive-tools sharutils uudeview ncompress gzip pigz tar xxd fastjar python3
+  libdeflate-tools
 )
 # Window tests and screenshots.
 gui_pkgs=(xvfb xauth xdotool imagemagick fonts-dejavu-core)

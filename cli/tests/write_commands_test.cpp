@@ -117,8 +117,10 @@ TEST_F(WriteCommands, MissingPathsAndUnwritableTypesAreReported) {
   EXPECT_NE(r.out.find("missing.txt: File not found"), std::string::npos) << r.out;
   r = Cli("a out.zip missing.txt proj/notes.txt");
   EXPECT_EQ(r.status, 1) << r.out;
-  ASSERT_EQ(RunShell("tar cf t.tar proj", dir_.path()).status, 0);
-  r = Cli("a t.tar a.c");
+  // ARJ archives are read, never written.
+  if (RunShell("command -v arj > /dev/null").status != 0) return;
+  ASSERT_EQ(RunShell("arj a -y t.arj proj/notes.txt > /dev/null", dir_.path()).status, 0);
+  r = Cli("a t.arj a.c");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.out.find("not supported"), std::string::npos) << r.out;
 }

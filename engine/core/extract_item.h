@@ -25,14 +25,15 @@ struct TExtractItem {
   int64_t unpacked_size = 0;  // -1 when the headers do not say; progress counts these bytes
   uint32_t crc = 0;
   TCrcKind crc_kind = TCrcKind::Crc32;
+  // False when the entry records no CRC: formats that store none (TAR), and entries whose data
+  // carries a check of its own instead (a MAC, which the format's Read verifies before it reports
+  // the end). The entry passes when its data was read whole, exactly its size.
+  bool crc_known = true;
   uint32_t dos_date_time = 0;          // local time
   std::optional<int64_t> unix_mtime;   // seconds since 1970 UTC; wins over the DOS date-time
   uint32_t dos_attributes = 0x20;      // read-only 0x01 clears the write permissions
   std::optional<uint32_t> unix_mode;   // permission bits, for entries made on Unix
   bool encrypted = false;
-  // False when the entry records no CRC and its data carries a check of its own instead
-  // (a MAC, which the format's Read verifies before it reports the end).
-  bool check_crc = true;
   // A message code (25326 for a method or encryption we do not decode) when the entry cannot
   // be extracted at all: it is reported and skipped before any question is asked.
   int unsupported = 0;

@@ -129,7 +129,7 @@ TItemResult TUnBase::ExtractItem(const TExtractItem& item, TItemData& data) {
     ++failed_;
     throw ECancelled();
   }
-  const bool crc_ok = data_ok && (!item.check_crc || crc.Matches(item.crc));
+  const bool crc_ok = data_ok && (!item.crc_known || crc.Matches(item.crc));
   if (!crc_ok) {
     file.Abandon();
     EndEntry(shown, false, data_ok);

@@ -54,6 +54,10 @@ enum MessageCode : int {
   kMsgBrokenVolumeChain = 25135,
   kMsgSameInputOutput = 25191,
   kMsgSkippedFile = 26800,
+  kMsgIncompleteCodeSet = 25139,
+  kMsgFileSizeDifferent = 25193,
+  kMsgUnknownFlags = 25230,
+  kMsgHeaderCrcError = 25238,
 };
 
 // The text of a code, or an empty view for a code the table does not hold.

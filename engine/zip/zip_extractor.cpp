@@ -62,7 +62,7 @@ TExtractItem DescribeEntry(const ZipEntryRecord& r, const ZipLocalEntry& local, 
   item.encrypted = r.header.flags & kFlagEncrypted;
   item.unsupported = UnsupportedZipEntry(r.header.method, r.header.flags, r.extras.aes);
   // AE-2 entries store no CRC; their MAC is the check.
-  if (IsAesEntry(r) && r.extras.aes.vendor_version == kAesVersionAe2) item.check_crc = false;
+  if (IsAesEntry(r) && r.extras.aes.vendor_version == kAesVersionAe2) item.crc_known = false;
   if (jar) {
     item.dos_attributes = item.kind == TItemKind::kDirectory ? 0x10 : 0x20;
   } else if (r.from_central) {

@@ -1,7 +1,9 @@
 #include "engine/formats/gzip/gzip_format.h"
 
+#include "engine/formats/gzip/gzip_extractor.h"
 #include "engine/formats/gzip/gzip_listing.h"
 #include "engine/formats/gzip/gzip_method_names.h"
+#include "engine/formats/gzip/gzip_writer.h"
 
 namespace orvix::gzip {
 namespace {
@@ -39,7 +41,7 @@ std::string MethodName(TArcType, int method, const MethodNameFacts& facts) {
 constexpr TSignatureRow kSignatures[] = {{.rank = 110, .match = Signature}};
 
 constexpr TArcTypeRow kTypes[] = {
-    // Written as new files, never updated in place: there is no writer for an open GZIP file.
+    // Written as new files, never updated in place: an open GZIP file is not added to.
     {.type = atGZip,
      .uses = kUseExtract | kUseTest | kUseWrite,
      .extractor = "dorUnGZIP",
@@ -56,6 +58,8 @@ constinit const TFormatRow kGZipFormat{
     .detection = &kDetection,
     .list = ListGZip,
     .method_name = MethodName,
+    .make_extractor = MakeGZipExtractor,
+    .make_writer = MakeGZipWriter,
 };
 
 }  // namespace orvix::gzip

@@ -9,6 +9,7 @@
 #include "engine/core/list_run.h"
 #include "engine/core/messages.h"
 #include "engine/formats/gzip/gzip_method_names.h"
+#include "engine/formats/gzip/gzip_names.h"
 #include "platform/file.h"
 
 namespace orvix::gzip {
@@ -16,17 +17,9 @@ namespace {
 
 constexpr std::size_t kHeader = 10;
 constexpr std::size_t kTrailer = 8;
-constexpr std::size_t kMaxName = 255;
+constexpr std::size_t kMaxName = 4096;
 constexpr std::size_t kMaxString = 64 * 1024;
 constexpr uint32_t kNormalAttribute = 0x80;
-
-// The file name without its last extension: what the member was called before compression.
-std::string NameFromFile(const std::string& path) {
-  std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-  const std::size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.erase(dot);
-  return name;
-}
 
 // Skips a NUL-terminated string at pos (returned in out, at most max bytes kept).
 bool SkipString(const TWalkFile& file, int64_t& pos, std::string* out) {
@@ -84,7 +77,7 @@ void ListGZip(TListRun& run) {
   const int64_t size = file.Size();
   TEntryInfo& e = run.Entry();
   e = TEntryInfo{};
-  e.name = StoredNameToInternal(NameFromFile(run.ArchiveFile()), {TNameCharset::kUtf8, false}, false);
+  e.name = CompressedEntryName(run.ArchiveFile(), std::nullopt);
   e.method = h[2];
   e.method_name = MethodText(h[2], h[0], h[1]);
   e.volume_name = file.Path();
@@ -107,7 +100,8 @@ void ListGZip(TListRun& run) {
         run.Error(run.ArchiveFile(), "", kMsgBadFileHeader);
         return;
       }
-      if (flags & 0x08) e.name = StoredNameToInternal(stored, {TNameCharset::kDetect, false}, false);
+      e.name = CompressedEntryName(run.ArchiveFile(), (flags & 0x08) ? std::optional(stored) : std::nullopt,
+                                   flags & 0x01);
       std::vector<uint8_t> t;
       file.Read(size - static_cast<int64_t>(kTrailer), kTrailer, t);
       e.crc = Le32(t.data());

@@ -1,7 +1,9 @@
 #include "engine/formats/tar/tar_format.h"
 
+#include "engine/formats/tar/tar_extractor.h"
 #include "engine/formats/tar/tar_header.h"
 #include "engine/formats/tar/tar_listing.h"
+#include "engine/formats/tar/tar_writer.h"
 
 namespace orvix::tar {
 namespace {
@@ -53,6 +55,8 @@ constinit const TFormatRow kTarFormat{
     .detection = &kDetection,
     .list = ListTar,
     .method_name = MethodName,
+    .make_extractor = MakeTarExtractor,
+    .make_writer = MakeTarWriter,
 };
 
 }  // namespace orvix::tar

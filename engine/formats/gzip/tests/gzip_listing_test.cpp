@@ -36,7 +36,7 @@ TEST(GZipListing, FilesMadeByGzipPigzAndCompress) {
   } cases[] = {
       {"named.gz", "numbers.txt", true, "Deflate"},     // the stored name
       {"report.txt.gz", "report.txt", true, "Deflate"},  // no stored name: the file's, less ".gz"
-      {"data.tgz", "data", true, "Deflate"},
+      {"data.tgz", "data.tar", true, "Deflate"},  // the name the extractor gives it
       {"numbers.txt.Z", "numbers.txt", false, "LzwMAGIC"},
       {"two.gz", "numbers.txt", false, "Deflate"},  // two members: the trailer gives only the last
   };

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Times extracting one .tar.gz of mixed files (text, program binaries, incompressible data) made
+# by GNU tar: orvix-cli x against tar xzf and bsdtar -xf, each into a fresh folder, with cp -a
+# of the same tree as the floor. Prints wall time, peak memory (from /usr/bin/time) and each
+# time as a fraction of tar xzf's (below 1: faster than tar).
+#   bench/extract_targz.sh [BUILD_DIR] [SIZE_MB]   (defaults: build, 300)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+size_mb=${2:-300}
+cli="$build/cli/orvix-cli"
+[ -x "$cli" ] || { echo "build orvix-cli first ($cli not found)" >&2; exit 2; }
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is needed for peak memory" >&2; exit 2; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/tree"
+# A third each of text, binaries and random bytes, in files of 1 KiB to 8 MiB.
+python3 - "$work/tree" "$size_mb" <<'PY'
+import glob, os, random, sys
+root, total = sys.argv[1], int(sys.argv[2]) << 20
+rng = random.Random(7)
+sources = {
+    "text": [p for p in glob.glob("/usr/share/doc/**/*", recursive=True) if os.path.isfile(p)],
+    "bin": [p for p in glob.glob("/usr/bin/*") if os.path.isfile(p) and not os.path.islink(p)],
+}
+def chunk(kind, size):
+    if kind == "random":
+        return rng.randbytes(size)
+    out = bytearray()
+    while len(out) < size:
+        try:
+            with open(rng.choice(sources[kind]), "rb") as f:
+                out += f.read(size - len(out))
+        except OSError:
+            pass
+    return bytes(out)
+written, n = 0, 0
+while written < total:
+    kind = ("text", "bin", "random")[n % 3]
+    size = min(int(rng.choice((1, 4, 16, 64, 256, 1024, 8192)) * 1024 * rng.uniform(0.5, 1.5)), total - written)
+    folder = os.path.join(root, "d%02d" % (n % 37), kind)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "f%05d.%s" % (n, kind)), "wb") as f:
+        f.write(chunk(kind, max(size, 1)))
+    written += size
+    n += 1
+print("tree: %d files, %d MiB" % (n, written >> 20))
+PY
+(cd "$work/tree" && tar -czf "$work/big.tar.gz" .)
+echo "archive: $(( $(stat -c %s "$work/big.tar.gz") >> 20 )) MiB"
+
+# Prints "seconds peak_kib" of one run into a fresh folder.
+measure() {
+  local out="$work/out"
+  rm -rf "$out"
+  mkdir -p "$out"
+  sync
+  /usr/bin/time -f "%e %M" -o "$work/time" "$@" > /dev/null 2>&1 || true
+  cat "$work/time"
+}
+
+declare -A secs mem
+run() {
+  local name=$1
+  shift
+  command -v "$1" > /dev/null || { echo "extract $name missing"; return; }
+  read -r secs[$name] mem[$name] < <(measure "$@")
+}
+run orvix-cli "$cli" x --overwrite "$work/big.tar.gz" -d "$work/out"
+run tar tar -xzf "$work/big.tar.gz" -C "$work/out"
+run bsdtar bsdtar -xf "$work/big.tar.gz" -C "$work/out"
+run cp cp -a "$work/tree/." "$work/out/"
+
+base=${secs[tar]:-0}
+for name in orvix-cli tar bsdtar cp; do
+  [ -n "${secs[$name]:-}" ] || continue
+  ratio=$(awk -v a="${secs[$name]}" -v b="$base" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+  echo "extract $name ${secs[$name]}s peak=$(( ${mem[$name]} / 1024 ))MiB of-tar=${ratio}"
+done
