@@ -245,7 +245,7 @@ TEST_F(MainControllerTest, EnablingRulesPerArchiveType) {
     bool sfx, password, add_delete, test, extract, comment;
   } cases[] = {
       {atZip, true, true, true, true, true, true},        {atZipExe, false, false, false, true, true, true},
-      {atJar, true, true, true, true, true, false},       {atCab, false, false, false, false, true, false},
+      {atJar, true, true, true, true, true, false},       {atCab, false, false, false, true, true, false},
       {atGZip, false, false, false, true, true, false},  // writable, but no writer: disabled
       {atAceExe, false, false, false, true, true, false}, {atJarExe, false, false, false, true, false, false},
       {atLzh, true, false, true, true, true, false},      {atHA, false, false, false, false, false, false},

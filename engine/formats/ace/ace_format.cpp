@@ -58,12 +58,14 @@ constexpr TArcTypeRow kTypes[] = {
      .extractor = "dorUnACE",
      .volumes = kVolumes,
      .external_decoder = true,
-     .unix_mode_attributes = true},
+     .unix_mode_attributes = true,
+     .entry_checksums = true},
     {.type = atAceExe,
      .uses = kUseExtract | kUseTest,
      .volumes = kVolumes,
      .external_decoder = true,
-     .unix_mode_attributes = true},
+     .unix_mode_attributes = true,
+     .entry_checksums = true},
 };
 
 constexpr TDetectionProbes kDetection{.content = kContent, .scan = kScan, .marker = &kMarker};

@@ -54,13 +54,13 @@ constexpr TScanMatcher kScan[] = {{'M', ScanHeader}};
 // Cabinets record no packed size per file: the view shows 0 and the archive's size as the total.
 constexpr TArcTypeRow kTypes[] = {
     {.type = atCab,
-     .uses = kUseExtract | kUseWrite,
+     .uses = kUseExtract | kUseTest | kUseWrite,
      .extractor = "dorUnCab",
      .writer = "dorMakeCab",
      .external_decoder = true,
      .entry_packed_sizes = false},
     {.type = atCabExe,
-     .uses = kUseExtract,
+     .uses = kUseExtract | kUseTest,
      .extractor = "dorUnCab",
      .external_decoder = true,
      .entry_packed_sizes = false},

@@ -45,7 +45,8 @@ constexpr TArcTypeRow kTypes[] = {
     {.type = atGZip,
      .uses = kUseExtract | kUseTest | kUseWrite,
      .extractor = "dorUnGZIP",
-     .ascii_translation = true},
+     .ascii_translation = true,
+     .entry_checksums = true},
 };
 
 constexpr TDetectionProbes kDetection{.signatures = kSignatures};

@@ -99,13 +99,15 @@ constexpr TArcTypeRow kTypes[] = {
      .extractor = "dorUnRar",
      .volumes = kVolumes,
      .external_decoder = true,
-     .unix_mode_attributes = true},
+     .unix_mode_attributes = true,
+     .entry_checksums = true},
     {.type = atRarExe,
      .uses = kUseExtract | kUseTest,
      .extractor = "dorUnRar",
      .volumes = kVolumes,
      .external_decoder = true,
-     .unix_mode_attributes = true},
+     .unix_mode_attributes = true,
+     .entry_checksums = true},
 };
 
 constexpr TDetectionProbes kDetection{.signatures = kSignatures, .scan = kScan};
