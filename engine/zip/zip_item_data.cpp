@@ -140,8 +140,8 @@ bool ZipItemData::StartAes() {
   aes_stream_ = std::make_unique<TAesDecryptStream>(
       archive_, params_.data_start + static_cast<int64_t>(salt_size + kAesCheckSize), static_cast<int64_t>(size),
       *aes_keys_);
-  stream_ = MakeDecompressStream(*aes_stream_, params_.method, size, std::nullopt, control_, params_.flags,
-                                 params_.uncompressed_size);
+  stream_ = std::make_unique<TDecompressStream>(*aes_stream_, params_.method, size, std::nullopt, control_,
+                                                params_.flags, params_.uncompressed_size);
   return true;
 }
 
