@@ -297,7 +297,7 @@ void AddWriteCommand(CLI::App& app, CommandAction& chosen, WriteKind kind, const
     command->add_option("--password-file", options->password_file, "read the password from the file's first line")
         ->excludes(p);
     command->add_option("--encryption", options->encryption,
-                        "zipcrypto (default: what most readers open) or WinZip AES; without a password it is asked "
+                        "zipcrypto (default: what most readers open) or ZIP AES; without a password it is asked "
                         "on the terminal")
         ->check(CLI::IsMember({"zipcrypto", "aes128", "aes192", "aes256"}));
     auto* replace = command->add_flag("--replace", options->replace, "replace entries by different files of the same name");

@@ -1,4 +1,4 @@
-// Fuzz target for the BZip2, LZMA, XZ and Zstandard decoders and for WinZip AES entries, through
+// Fuzz target for the BZip2, LZMA, XZ and Zstandard decoders and for ZIP AES entries, through
 // the entry stream: any input must end in a status, never in a crash, a hang or an access
 // outside the buffers. The first byte picks the method, the read size and the recorded size;
 // the rest is the compressed stream. An input that is a ZIP archive also has each entry of those

@@ -20,7 +20,7 @@ using testing::TempDir;
 const std::string kCli = ORVIX_CLI_PATH;
 
 // Packed sizes count what encryption adds, as the archive stores them; our listing leaves it out:
-// the 12-byte header of the traditional cipher, or WinZip AES's salt (8, 12 or 16 bytes by key
+// the 12-byte header of the traditional cipher, or ZIP AES's salt (8, 12 or 16 bytes by key
 // strength), password check value (2) and MAC (10).
 constexpr const char* kPackedShown = R"PY(
 def PackedShown(i):

@@ -55,7 +55,7 @@ enum TCompressMethod : uint8_t {
 };
 
 // How a writer encrypts entries when a password is set: the traditional ZIP cipher (what the
-// widest range of readers opens) or WinZip AES with a 128, 192 or 256-bit key.
+// widest range of readers opens) or ZIP AES with a 128, 192 or 256-bit key.
 enum TEncryption : uint8_t { enZipCrypto, enAes128, enAes192, enAes256 };
 
 // Where a writer builds the new archive before it replaces the old one.

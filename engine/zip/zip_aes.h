@@ -1,4 +1,4 @@
-// WinZip AES encryption of ZIP entries (the public AE-1/AE-2 description): method 99 with the
+// AES encryption of ZIP entries (the public AE-1/AE-2 description): method 99 with the
 // 0x9901 extra block naming the real method and the key strength; before the data a salt and a
 // 2-byte password check value, after it the first 10 bytes of an HMAC-SHA1 over the encrypted
 // data:

@@ -38,7 +38,7 @@ std::optional<int64_t> ExtraModificationTime(std::span<const uint8_t> extra);
 
 // Methods and encryption we do not decode at all, left out before any question is asked:
 // 25326 for them, 0 for the rest (the methods TDecompressStream knows are its to judge). For
-// a WinZip AES entry pass its block: the method inside and the key strength are judged.
+// a ZIP AES entry pass its block: the method inside and the key strength are judged.
 int UnsupportedZipEntry(uint16_t method, uint16_t flags, const AesBlock& aes = {});
 
 // The entry's data: the encryption header tested against passwords, then the plain bytes.
@@ -51,7 +51,7 @@ class ZipItemData final : public TItemData {
     uint16_t method = 0;
     uint16_t flags = 0;
     uint8_t check_byte = 0;          // what a right password makes of the header's last byte
-    // A WinZip AES entry: the block from its extra field; `method` is then the real method
+    // A ZIP AES entry: the block from its extra field; `method` is then the real method
     // (the block's), and compressed_size counts the salt, check value and MAC too.
     AesBlock aes;
   };

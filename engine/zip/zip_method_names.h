@@ -14,7 +14,7 @@ struct ZipEntryRecord;
 // "<Dir>" for a directory entry of an unnamed method, "Unsupported" for the rest.
 std::string ZipMethodName(TArcType type, int method, const MethodNameFacts& facts);
 
-// The name of an entry's method, with the method inside a WinZip AES entry ("AES-256 Deflate").
+// The name of an entry's method, with the method inside a ZIP AES entry ("AES-256 Deflate").
 std::string MethodNameOf(const ZipEntryRecord& r);
 
 }  // namespace orvix::zip

@@ -34,7 +34,7 @@ inline constexpr std::size_t kZip64LocatorSize = 20;
 inline constexpr uint16_t kLargeSizeBlockId = 0x0064;
 inline constexpr uint16_t kZip64BlockId = 0x0001;
 inline constexpr uint16_t kAesBlockId = 0x9901;
-inline constexpr uint16_t kMethodAes = 99;  // WinZip AES: the real method is in the 0x9901 block
+inline constexpr uint16_t kMethodAes = 99;  // ZIP AES: the real method is in the 0x9901 block
 
 // General-purpose flag bits.
 inline constexpr uint16_t kFlagEncrypted = 0x0001;
@@ -147,7 +147,7 @@ struct Zip64Block {
   std::optional<uint32_t> disk_start;
 };
 
-// The WinZip AES block (0x9901): the entry's real method and the key strength.
+// The ZIP AES block (0x9901): the entry's real method and the key strength.
 struct AesBlock {
   bool present = false;
   uint16_t vendor_version = 0;  // 1: AE-1, 2: AE-2

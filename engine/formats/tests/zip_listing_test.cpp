@@ -265,7 +265,7 @@ TEST(ZipListing, EmptyArchiveListsNothingWithoutError) {
 }
 
 // Methods the engine does not decode yet are still named as other tools name them, and a
-// WinZip AES entry's packed size leaves out the salt, the check value and the MAC.
+// ZIP AES entry's packed size leaves out the salt, the check value and the MAC.
 TEST(ZipListing, NamesMethodsOfOtherToolsAndAesEntries) {
   struct Case {
     const char* file;

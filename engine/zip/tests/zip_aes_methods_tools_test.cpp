@@ -1,4 +1,4 @@
-// Archives other tools write today: WinZip AES entries (7-Zip, bsdtar) and BZip2, LZMA and XZ
+// Archives other tools write today: ZIP AES entries (7-Zip, bsdtar) and BZip2, LZMA and XZ
 // entries (7-Zip, Info-ZIP) extract byte-exact; a wrong password is reported for every entry and
 // leaves existing files alone; damage to AES data, or to its MAC alone, fails the entry.
 #include <gtest/gtest.h>

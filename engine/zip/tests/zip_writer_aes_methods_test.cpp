@@ -1,4 +1,4 @@
-// Archives the writer makes with WinZip AES and with the BZip2, LZMA and Zstandard methods: the
+// Archives the writer makes with ZIP AES and with the BZip2, LZMA and Zstandard methods: the
 // entries carry the method asked for, read back byte-exact through our extractor, pass 7-Zip's
 // test and bsdtar's extraction with the password, and are refused with a wrong one.
 #include <gtest/gtest.h>
