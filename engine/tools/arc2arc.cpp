@@ -218,8 +218,10 @@ void TArc2Arc::ConvertBody(Work& work) {
   }
 
   if (!ExtractPhase(work) || !CompressPhase(work)) return;
-  if (gzip_step_ && !GzipPhase(work)) return;
-  if (integrity_check_ && !IntegrityPhase(work)) return;
+  // The entries are counted in the archive the writer made; the gzip step then wraps it whole,
+  // and a test of the gzip file proves the stream.
+  if (integrity_check_ && !IntegrityPhase(work, true)) return;
+  if (gzip_step_ && (!GzipPhase(work) || (integrity_check_ && !IntegrityPhase(work, false)))) return;
 
   if (Cancel()) {
     Fail(kMsgUserCanceled);
@@ -287,7 +289,11 @@ bool TArc2Arc::ExtractPhase(Work& work) {
   extractor->OnEnd = OnExtractEnd;
   extractor->OnGetPassword = OnGetPassword;
   extractor->OnNextVolume = OnNextVolume;
-  extractor->OnNestedTarFile = OnNestedTarFile;
+  // A tar inside gzip is one source holding the tar's entries, unless the caller says otherwise.
+  extractor->OnNestedTarFile = OnNestedTarFile ? OnNestedTarFile
+                                               : TOnNestedTarFile([](TComponent&, const std::string&, bool& untar) {
+                                                   untar = true;
+                                                 });
   // Files are named as the entries they came from, not by their place in the private folder.
   const std::string inside = work.extracted.Path() + "/";
   extractor->OnError = [&](TComponent& sender, const std::string& name, const std::string& extended,
@@ -385,7 +391,7 @@ bool TArc2Arc::GzipPhase(Work& work) {
   return true;
 }
 
-bool TArc2Arc::IntegrityPhase(Work& work) {
+bool TArc2Arc::IntegrityPhase(Work& work, bool count_entries) {
   summary_.integrity_checked = true;
   TZipCheck check(Formats());
   check.SetArchiveFile(work.built);
@@ -406,7 +412,7 @@ bool TArc2Arc::IntegrityPhase(Work& work) {
     return Fail(kMsgCrcFailed, new_archive_, "the new archive failed its test");
   // Every extracted file must be in the new archive: two entries of one name would have
   // become one file.
-  if (!work.add_to && summary_.integrity.selected != work.extracted_files && !allow_partial_)
+  if (count_entries && !work.add_to && summary_.integrity.selected != work.extracted_files && !allow_partial_)
     return Fail(kMsgSkippedFile, new_archive_,
                 std::to_string(work.extracted_files - summary_.integrity.selected) + " entries did not arrive");
   return true;

@@ -83,7 +83,8 @@ class TArc2Arc : public TZipCommon {
   bool ExtractPhase(Work& work);
   bool CompressPhase(Work& work);
   bool GzipPhase(Work& work);
-  bool IntegrityPhase(Work& work);
+  // Tests the archive built so far; count_entries: every extracted file must be one of its entries.
+  bool IntegrityPhase(Work& work, bool count_entries);
   bool Fail(int code, const std::string& name = {}, const std::string& extended = {});
 
   std::string new_archive_;
