@@ -118,10 +118,10 @@ std::unique_ptr<TCompBase> MakeWriter(const std::string& archive) {
   return std::unique_ptr<TCompBase>(static_cast<TCompBase*>(made.release()));
 }
 
-// FileSpec for the paths: a folder with everything below it (each folder its own entry, so
+// The masks (FileSpec) for the paths: a folder with everything below it (each folder its own entry, so
 // that a file named on the command line never pulls in files of the same name further down),
 // a file as itself. Missing paths are reported and left out.
-bool SpecFor(const std::vector<std::string>& paths, std::vector<std::string>& spec, Io io, bool& warned) {
+bool MasksFor(const std::vector<std::string>& paths, std::vector<std::string>& masks, Io io, bool& warned) {
   for (const std::string& given : paths) {
     const std::string path = platform::AbsolutePath(given);
     auto info = platform::StatPath(path);
@@ -131,20 +131,20 @@ bool SpecFor(const std::vector<std::string>& paths, std::vector<std::string>& sp
       continue;
     }
     if (!info->is_directory) {
-      spec.push_back(path);
+      masks.push_back(path);
       continue;
     }
-    spec.push_back(path + "/*");
+    masks.push_back(path + "/*");
     TFileScan folders;
     folders.SetFileSpec({path + "/*"});
     folders.SetAttributes({fsDirectory});
     folders.SetUpdateList(true);
     folders.OnFoundEntry = [&](const TFileObject& found) {
-      if (found.attributes & kDosDirectory) spec.push_back(found.Path() + "/*");
+      if (found.attributes & kDosDirectory) masks.push_back(found.Path() + "/*");
     };
     folders.Scan();
   }
-  return !spec.empty();
+  return !masks.empty();
 }
 
 bool AskYesNo(const std::string& question) {
@@ -203,12 +203,12 @@ int RunWrite(const WriteOptions& options, Io io) {
   }
 
   bool warned = false;
-  std::vector<std::string> spec;
+  std::vector<std::string> masks;
   if (options.kind == WriteKind::kDelete) {
-    spec = options.paths;
+    masks = options.paths;
     writer->SetSwitch(swDelete);
   } else {
-    if (!SpecFor(options.paths, spec, io, warned)) return kExitFailure;
+    if (!MasksFor(options.paths, masks, io, warned)) return kExitFailure;
     writer->SetSwitch(options.kind == WriteKind::kFreshen ? swRefresh
                       : options.kind == WriteKind::kMove  ? swMove
                                                           : swAdd);
@@ -223,7 +223,7 @@ int RunWrite(const WriteOptions& options, Io io) {
     if (!options.method.empty()) writer->SetCompressMethod(MethodOf(options.method));
   }
   writer->SetArchiveFile(options.archive);
-  writer->SetFileSpec(spec);
+  writer->SetFileSpec(masks);
   writer->SetDeleteOptions(doAllowUndo);
   if (options.comment_given) writer->SetArchiveComment(options.comment);
   WireQuestions(*writer, options);

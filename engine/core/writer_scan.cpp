@@ -23,8 +23,8 @@ constexpr uint32_t kComparedAttributes = 0x01 | 0x02 | 0x04 | 0x08 | 0x10 | 0x20
 constexpr int kMaxRenameQuestions = 100;
 
 bool NameMatchesSomeFileSpec(const std::string& name, const std::vector<std::string>& file_spec) {
-  for (const auto& spec : file_spec) {
-    std::string_view mask = FilePart(spec);
+  for (const auto& entry : file_spec) {
+    std::string_view mask = FilePart(entry);
     if (mask.empty() || mask == "*.*" || MatchMask(name, mask)) return true;
   }
   return false;

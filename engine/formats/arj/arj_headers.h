@@ -5,7 +5,7 @@
 // basic header, its CRC-32, then extended headers (16-bit size, data, CRC-32) until a size of 0.
 // Basic header: first-header size (where the name starts), archiver version, version needed,
 // host system, flags, method, file type, reserved, DOS date-time, compressed size, original
-// size, CRC-32 of the data, file-spec position, access mode, host data; then the name and the
+// size, CRC-32 of the data, position of the name within the path, access mode, host data; then the name and the
 // comment, each ending in a NUL.
 #pragma once
 

@@ -34,11 +34,11 @@ class ZipWriterUpdate : public ::testing::Test {
     archive_ = dir_ / "a.zip";
   }
 
-  int Run(TSwitch sw, std::vector<std::string> spec, RecordingZip* zip = nullptr) {
+  int Run(TSwitch sw, std::vector<std::string> masks, RecordingZip* zip = nullptr) {
     RecordingZip own(archive_);
     RecordingZip& z = zip ? *zip : own;
     z->SetSwitch(sw);
-    z->SetFileSpec(std::move(spec));
+    z->SetFileSpec(std::move(masks));
     int n = z->Compress();
     last_codes_ = z.codes;
     return n;

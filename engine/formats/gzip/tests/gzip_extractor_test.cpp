@@ -38,7 +38,7 @@ struct Result {
 };
 
 struct Options {
-  std::vector<std::string> spec = {"*"};
+  std::vector<std::string> masks = {"*"};
   std::optional<bool> untar = true;  // the answer to OnNestedTarFile; none: no handler
   TExtractOutput output = eoDisk;
 };
@@ -47,7 +47,7 @@ Result Extract(const std::string& archive, const std::string& dir, const Options
   gzip::TUnGZip x(Formats());
   x.SetArchiveFile(archive);
   x.SetExtractDir(dir);
-  x.FileSpec() = o.spec;
+  x.FileSpec() = o.masks;
   x.SetUseStoredDirs(true);
   x.SetCreateStoredDirs(true);
   x.SetConfirmOverwrites(false);
@@ -201,9 +201,9 @@ TEST(GZipExtractor, ATarInsideComesOutWithItsFoldersStraightFromTheDecoder) {
   }
 
   // The row the listing shows selects every member; a mask selects inside the tar.
-  Result r = Extract(dir / "data.tgz", dir / "row", {.spec = {"data.tar"}});
+  Result r = Extract(dir / "data.tgz", dir / "row", {.masks = {"data.tar"}});
   EXPECT_EQ(testing::TreeSnapshot(dir / "row"), want);
-  r = Extract(dir / "data.tgz", dir / "masked", {.spec = {"b/*"}});
+  r = Extract(dir / "data.tgz", dir / "masked", {.masks = {"b/*"}});
   EXPECT_TRUE(r.errors.empty());
   EXPECT_EQ(RunShell("find . -type f -o -type l | LC_ALL=C sort", dir / "masked").out, "./b/hard\n./b/same\n./b/sym\n");
   EXPECT_EQ(ReadFileBytes(dir / "masked/b/hard"), ReadFileBytes(dir / "src/a/big"));

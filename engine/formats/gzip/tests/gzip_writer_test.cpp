@@ -13,7 +13,7 @@ namespace {
 using testing::RunShell;
 using testing::TempDir;
 
-std::vector<int> WriteGz(const std::string& archive, const std::vector<std::string>& spec) {
+std::vector<int> WriteGz(const std::string& archive, const std::vector<std::string>& masks) {
   static const TFormatTable table({&gzip::kGZipFormat});
   gzip::TGZip w(table);
   std::vector<int> errors;
@@ -22,7 +22,7 @@ std::vector<int> WriteGz(const std::string& archive, const std::vector<std::stri
   };
   w.SetStoredDirNames(sdNone);
   w.SetArchiveFile(archive);
-  w.SetFileSpec(spec);
+  w.SetFileSpec(masks);
   w.Compress();
   return errors;
 }

@@ -74,12 +74,12 @@ struct Written {
   std::vector<int> codes;
 };
 
-Written Write(const std::string& archive, const std::vector<std::string>& spec,
+Written Write(const std::string& archive, const std::vector<std::string>& masks,
               const std::function<void(TLha&)>& setup = {}) {
   Written w;
   TLha lha(LhaOnlyTable());
   lha.SetArchiveFile(archive);
-  lha.SetFileSpec(spec);
+  lha.SetFileSpec(masks);
   lha.SetStoreEmptySubDirs(true);
   lha.OnError = [&](TComponent&, const std::string&, const std::string&, const std::string&, int code) {
     w.codes.push_back(code);

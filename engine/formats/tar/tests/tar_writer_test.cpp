@@ -23,7 +23,7 @@ const TFormatTable& Tar() {
   return table;
 }
 
-std::vector<int> WriteTar(const std::string& archive, const std::vector<std::string>& spec, TSwitch sw = swAdd) {
+std::vector<int> WriteTar(const std::string& archive, const std::vector<std::string>& masks, TSwitch sw = swAdd) {
   tar::TTar w(Tar());
   std::vector<int> errors;
   w.OnError = [&](TComponent&, const std::string&, const std::string&, const std::string&, int code) {
@@ -34,7 +34,7 @@ std::vector<int> WriteTar(const std::string& archive, const std::vector<std::str
   w.SetStoreEmptySubDirs(true);
   w.SetStoredDirNames(sdRelative);
   w.SetArchiveFile(archive);
-  w.SetFileSpec(spec);
+  w.SetFileSpec(masks);
   w.Compress();
   return errors;
 }
