@@ -38,48 +38,26 @@ struct ConvertOptions {
   bool partial = false;
 };
 
-struct TargetKind {
-  TArcType type = atZip;
-  bool gzip = false;
-};
-
 std::string Lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   return out;
 }
 
-bool EndsWith(const std::string& text, std::string_view end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// A type's names on the command line: its member name without "at" ("zip", "lzh", "bh") and
-// its usual extension.
-bool NamesType(const std::string& name, TArcType type) {
-  if (name == Lower(ArcTypeMemberName(type).substr(2))) return true;
-  const std::string_view ext = AllFormats().Type(type).volumes.default_extension;
-  return !ext.empty() && name == Lower(ext);
-}
-
-// The target's kind from --type, else from the target's extension, else ZIP.
-std::optional<TargetKind> KindOf(const ConvertOptions& options) {
-  const std::string target = Lower(options.target);
+// The target's kind from --type (a writable type's member name without "at", such as "zip", "lzh"
+// or "bh", or one of its endings without the dot, such as "tgz"), else from the target's name, else
+// ZIP. Nullopt: --type names nothing writable.
+std::optional<TNewArchiveKind> KindOf(const ConvertOptions& options) {
   const std::string wanted = Lower(options.type);
-  if (wanted == "tgz" || wanted == "tar.gz" || (wanted.empty() && (EndsWith(target, ".tgz") || EndsWith(target, ".tar.gz"))))
-    return TargetKind{atTar, true};
-  std::string name = wanted;
-  if (name.empty()) {
-    const std::size_t dot = target.rfind('.');
-    const std::size_t slash = target.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return TargetKind{};
-    name = target.substr(dot + 1);
+  if (wanted.empty()) {
+    return AllFormats().NewArchiveKind(options.target).value_or(TNewArchiveKind{});
   }
   for (int t = 0; t < kArcTypeCount; ++t) {
     const auto type = static_cast<TArcType>(t);
-    if (TArc2Arc::Writable(AllFormats(), type) && NamesType(name, type)) return TargetKind{type, false};
+    if (TArc2Arc::Writable(AllFormats(), type) && wanted == Lower(ArcTypeMemberName(type).substr(2)))
+      return TNewArchiveKind{type, false};
   }
-  if (wanted.empty()) return TargetKind{};  // an extension of no writable type: ZIP
-  return std::nullopt;
+  return AllFormats().NewArchiveKind("." + wanted);
 }
 
 std::string WritableTypes() {
@@ -88,8 +66,13 @@ std::string WritableTypes() {
     const auto type = static_cast<TArcType>(t);
     if (!TArc2Arc::Writable(AllFormats(), type)) continue;
     list += (list.empty() ? "" : ", ") + Lower(ArcTypeMemberName(type).substr(2));
+    std::string_view gzipped = AllFormats().Type(type).gzipped_names;
+    while (!gzipped.empty() && TArc2Arc::Writable(AllFormats(), atGZip)) {
+      const std::size_t space = gzipped.find(' ');
+      list += ", " + std::string(gzipped.substr(1, space == std::string_view::npos ? space : space - 1));
+      gzipped = space == std::string_view::npos ? std::string_view{} : gzipped.substr(space + 1);
+    }
   }
-  if (TArc2Arc::Writable(AllFormats(), atTar) && TArc2Arc::Writable(AllFormats(), atGZip)) list += ", tgz";
   return list;
 }
 
@@ -97,7 +80,7 @@ int Convert(const ConvertOptions& options, Io io) {
   if (!CheckReadable(options.source, io)) return kExitFailure;
   std::string password;
   if (!PasswordFromOptions(options.password, options.password_file, password, io)) return kExitFailure;
-  const std::optional<TargetKind> kind = KindOf(options);
+  const std::optional<TNewArchiveKind> kind = KindOf(options);
   if (!kind) {
     io.err << "orvix-cli c: " << options.type << ": no writer for this type (writable: " << WritableTypes() << ")\n";
     return kExitFailure;
@@ -112,7 +95,7 @@ int Convert(const ConvertOptions& options, Io io) {
   }
   convert.SetNewArchive(options.target);
   convert.SetOutArcType(kind->type);
-  convert.SetGzipStep(kind->gzip);
+  convert.SetGzipStep(kind->gzipped);
   convert.SetOutArcMethod(options.add ? tools::amAddToArc : tools::amCreateNew);
   convert.SetFileSpec(options.masks);
   convert.SetIntegrityCheck(!options.no_test);

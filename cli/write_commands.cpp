@@ -3,7 +3,6 @@
 // table; questions it asks go to the terminal, or are answered by --replace and --keep.
 #include <CLI/CLI.hpp>
 
-#include <cctype>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -84,24 +83,11 @@ bool AskNewPassword(std::string& password) {
   return true;
 }
 
-// The type a new archive gets from its name: the writable type whose writer's default extension
-// it ends in (".cab", ".lha"; ".lzh" is LHA too, ".tgz" and ".tar.gz" a gzipped tar), else ZIP.
+// The type a new archive gets from its name, by the endings of the format table (a ".tgz" is a tar
+// that its writer compresses), else ZIP.
 TArcType NewArchiveType(const std::string& archive) {
-  auto lower = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-  };
-  const std::string name = lower(archive);
-  if (name.size() > 4 && name.ends_with(".lzh")) return atLzh;
-  if (name.ends_with(".tar") || name.ends_with(".tgz") || name.ends_with(".tar.gz")) return atTar;
-  for (const TFormatRow* row : AllFormats().Rows()) {
-    if (!row->make_writer) continue;
-    std::unique_ptr<TZipCommon> writer = row->make_writer(AllFormats());
-    const std::string ext = lower(writer->DefaultExt());
-    if (ext.size() > 1 && name.size() > ext.size() && name.ends_with(ext) && AllFormats().Type(writer->ArcType()).Uses(kUseWrite))
-      return writer->ArcType();
-  }
-  return atZip;
+  const std::optional<TNewArchiveKind> kind = AllFormats().NewArchiveKind(archive);
+  return kind ? kind->type : atZip;
 }
 
 // The writer for the archive: an existing archive's type (one that takes added and deleted

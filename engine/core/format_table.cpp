@@ -10,6 +10,27 @@ void SortByRank(std::vector<const Probe*>& probes) {
   std::stable_sort(probes.begin(), probes.end(), [](const Probe* a, const Probe* b) { return a->rank < b->rank; });
 }
 
+// Whether name ends in ending, letter case aside (endings are written lowercase).
+bool EndsWithFolded(std::string_view name, std::string_view ending) {
+  if (ending.size() > name.size()) return false;
+  const std::string_view tail = name.substr(name.size() - ending.size());
+  return std::equal(tail.begin(), tail.end(), ending.begin(), [](char a, char b) {
+    return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+  });
+}
+
+// The longest of the space-separated endings that name ends in; 0 when none.
+std::size_t LongestEnding(std::string_view name, std::string_view endings) {
+  std::size_t longest = 0;
+  while (!endings.empty()) {
+    const std::size_t space = endings.find(' ');
+    const std::string_view ending = endings.substr(0, space);
+    if (!ending.empty() && ending.size() > longest && EndsWithFolded(name, ending)) longest = ending.size();
+    endings = space == std::string_view::npos ? std::string_view{} : endings.substr(space + 1);
+  }
+  return longest;
+}
+
 }  // namespace
 
 TFormatTable::TFormatTable(std::vector<const TFormatRow*> rows) : rows_(std::move(rows)) {
@@ -44,6 +65,22 @@ TArcTypeSet TFormatTable::TypesWith(TArcTypeUse use) const {
     if (t && t->Uses(use)) set.Add(t->type);
   }
   return set;
+}
+
+std::optional<TNewArchiveKind> TFormatTable::NewArchiveKind(std::string_view file_name) const {
+  std::optional<TNewArchiveKind> kind;
+  std::size_t best = 0;
+  for (const TArcTypeRow* t : type_) {
+    if (!t || !t->Uses(kUseWrite) || !family_[t->type]->make_writer) continue;
+    for (const bool gzipped : {false, true}) {
+      const std::size_t length = LongestEnding(file_name, gzipped ? t->gzipped_names : t->new_names);
+      if (length > best) {
+        best = length;
+        kind = TNewArchiveKind{t->type, gzipped};
+      }
+    }
+  }
+  return kind;
 }
 
 std::string TFormatTable::MethodName(TArcType type, int method, const MethodNameFacts& facts) const {

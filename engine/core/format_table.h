@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -60,8 +61,21 @@ struct TArcTypeRow {
   // Each entry's data carries a checksum that extraction compares (a test then proves the bytes,
   // not only that they decode). False: a test checks readability only.
   bool entry_checksums = false;
+  // The endings a new archive of the type is named with, lowercase and space-separated (".tar"),
+  // and those that ask for the whole archive to be compressed by gzip as well (".tgz .tar.gz").
+  std::string_view new_names;
+  std::string_view gzipped_names;
 
   constexpr bool Uses(TArcTypeUse use) const { return (uses & use) != 0; }
+};
+
+// What a new archive's name asks for: the type to write, and whether the written archive is then
+// compressed whole by gzip.
+struct TNewArchiveKind {
+  TArcType type = atZip;
+  bool gzipped = false;
+
+  bool operator==(const TNewArchiveKind&) const = default;
 };
 
 // What the engine can do with a family, as far as it is built.
@@ -111,6 +125,10 @@ class TFormatTable {
   const TArcTypeRow& Type(TArcType type) const;
   // The types that have the use.
   TArcTypeSet TypesWith(TArcTypeUse use) const;
+
+  // The writable type a new archive's file name asks for, by the longest of the rows' endings it
+  // ends in (letter case aside); nullopt when it ends in none that a built writer serves.
+  std::optional<TNewArchiveKind> NewArchiveKind(std::string_view file_name) const;
 
   // The method name of an entry: "Unsupported" when the type's family names no such method.
   std::string MethodName(TArcType type, int method, const MethodNameFacts& facts = {}) const;

@@ -58,7 +58,8 @@ constexpr TArcTypeRow kTypes[] = {
      .uses = kUseExtract | kUseTest | kUseWrite | kUseAddDelete | kUseSfx | kUsePassword,
      .extractor = "dorUnBh",
      .writer = "dorBlakHole",
-     .traditional_encryption = true},
+     .traditional_encryption = true,
+     .new_names = ".bh"},
     {.type = atBhExe, .uses = kUseExtract | kUseTest, .extractor = "dorUnBh", .traditional_encryption = true},
 };
 

@@ -46,7 +46,8 @@ constexpr TArcTypeRow kTypes[] = {
      .uses = kUseExtract | kUseTest | kUseWrite,
      .extractor = "dorUnGZIP",
      .ascii_translation = true,
-     .entry_checksums = true},
+     .entry_checksums = true,
+     .new_names = ".gz"},
 };
 
 constexpr TDetectionProbes kDetection{.signatures = kSignatures};

@@ -40,7 +40,9 @@ constexpr TArcTypeRow kTypes[] = {
     {.type = atTar,
      .uses = kUseExtract | kUseTest | kUseWrite | kUseAddDelete,
      .extractor = "dorUnTar",
-     .writer = "dorTar"},
+     .writer = "dorTar",
+     .new_names = ".tar",
+     .gzipped_names = ".tgz .tar.gz"},
     // A TAR inside GZIP is listed as the GZIP file's member: detection never gives this type.
     {.type = atTarGZip},
 };
