@@ -3,7 +3,8 @@
 // type forced whatever detection says. Either way every input reaches the family's headers, and
 // what the listing promises holds for every family: sizes no real entry exceeds, a ratio in
 // 0..100, totals that are the sums of what was listed, no crash, hang or unbounded allocation.
-// A volume request is refused: the input is one file.
+// A volume request is refused: the input is one file. A damaged ZIP directory is walked by its
+// local headers.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +35,8 @@ inline void ListChecked(const TFormatTable& formats, const uint8_t* data, size_t
   reader.SetDetectorServices(services);
   reader.OnError = [](TComponent&, const std::string&, const std::string&, const std::string&, int) {};
   reader.OnNextVolume = [](TComponent&, std::string&, const std::string&, bool, bool& cancel) { cancel = true; };
+  reader.OnCorruptZipHeader = [](TComponent&, THeaderTypeState, bool& cancel) { cancel = false; };
+  reader.OnGetZipLastDisk = [](TComponent&, bool& cancel) { cancel = true; };
 
   int64_t unpacked = 0, packed = 0;
   int listed = 0;

@@ -1,9 +1,11 @@
 #include "engine/tools/arc2arc.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "engine/core/class_tree.h"
@@ -53,14 +55,35 @@ std::unique_ptr<TCompBase> MakeWriter(const TFormatTable& formats, TArcType type
   return std::unique_ptr<TCompBase>(static_cast<TCompBase*>(made.release()));
 }
 
-// The name the archive gets while it is built: its type's usual extension, so that no writer
-// adds one of its own and detection reads it back as the type it is.
-std::string BuildName(const TFormatTable& formats, TArcType type, const std::string& folder) {
-  std::string_view ext = formats.Type(type).volumes.default_extension;
-  std::string name = folder + "/archive.";
-  if (ext.empty()) ext = ArcTypeMemberName(type).substr(2);
-  for (char c : ext) name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return name;
+// The name the archive gets while it is built: its type's own ending, so that no writer adds one
+// of its own and detection reads it back as the type it is. An archive gzipped afterwards is named
+// after the target, since the gzip member keeps its name (x.tgz and x.tar.gz: x.tar).
+std::string BuildName(const TFormatTable& formats, TArcType type, const std::string& folder, const std::string& target,
+                      bool gzipped) {
+  auto lower = [](std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return out;
+  };
+  const TArcTypeRow& row = formats.Type(type);
+  std::string ending(row.new_names.substr(0, row.new_names.find(' ')));
+  if (ending.empty()) ending = "." + lower(ArcTypeMemberName(type).substr(2));
+  std::string stem = "archive";
+  if (gzipped) {
+    const std::size_t slash = target.rfind('/');
+    stem = slash == std::string::npos ? target : target.substr(slash + 1);
+    const std::string folded = lower(stem);
+    std::string_view endings = row.gzipped_names;
+    while (!endings.empty()) {
+      const std::string_view one = endings.substr(0, endings.find(' '));
+      if (folded.size() > one.size() && folded.ends_with(one)) {
+        stem.resize(stem.size() - one.size());
+        break;
+      }
+      endings.remove_prefix(std::min(endings.size(), one.size() + 1));
+    }
+  }
+  return folder + "/" + stem + ending;
 }
 
 // Writes a copy of the file at from (followed if it is a link) to the new file to.
@@ -332,7 +355,7 @@ bool TArc2Arc::CompressPhase(Work& work) {
   std::unique_ptr<TCompBase> writer = MakeWriter(Formats(), out_arc_type_);
   if (!writer) return Fail(kMsgInvalidArchiveType, new_archive_);
 
-  const std::string built = BuildName(Formats(), out_arc_type_, work.build.Path());
+  const std::string built = BuildName(Formats(), out_arc_type_, work.build.Path(), new_archive_, gzip_step_);
   if (work.add_to && !CopyFile(new_archive_, built)) return Fail(kMsgErrorOpeningFile, new_archive_, std::strerror(errno));
   writer->SetArchiveFile(built);
   writer->SetFileSpec({work.extracted.Path() + "/*"});

@@ -301,6 +301,26 @@ bool TZip::CompressItem(TWriterItem& item, TStream32& out) {
     };
     TEncryptingStream encrypted_out(out, encrypt);
     TStream32& sink = enciphered ? static_cast<TStream32&>(encrypted_out) : out;
+    // The file to its end through a compressing stream, which then holds its CRC and size; false
+    // (reported) when the file cannot be read.
+    auto compress_all = [&](auto& stream) {
+      std::vector<uint8_t> chunk(static_cast<std::size_t>(kChunk));
+      while (true) {
+        CheckCancel();
+        int64_t n = source.Read(chunk.data(), kChunk);
+        if (n < 0) {
+          ReportError(item.disk_path, std::strerror(source.LastError()), kMsgStreamReadWriteError);
+          return false;
+        }
+        if (n == 0) break;
+        stream.WriteBuffer(chunk.data(), n);
+      }
+      CheckCancel();
+      if (!stream.Finish()) throw ECancelled();
+      crc = stream.Consumed() == 0 ? 0 : stream.Crc();
+      plain_size = stream.Consumed();
+      return true;
+    };
 
     if (size > 0 && type != dtDeflateS && size < kSmallFile) {
       // Small: deflated in memory, stored when the deflated form is longer than the file.
@@ -354,21 +374,7 @@ bool TZip::CompressItem(TWriterItem& item, TStream32& out) {
       TMethodCompressStream stream(sink, packed_method, type, size);
       stream.SetCancelFlag(CancelFlag());
       stream.SetProgress([this](int64_t bytes) { ItemProgress(bytes); });
-      std::vector<uint8_t> chunk(static_cast<std::size_t>(kChunk));
-      while (true) {
-        CheckCancel();
-        int64_t n = source.Read(chunk.data(), kChunk);
-        if (n < 0) {
-          ReportError(item.disk_path, std::strerror(source.LastError()), kMsgStreamReadWriteError);
-          return false;
-        }
-        if (n == 0) break;
-        stream.WriteBuffer(chunk.data(), n);
-      }
-      CheckCancel();
-      if (!stream.Finish()) throw ECancelled();
-      crc = stream.Consumed() == 0 ? 0 : stream.Crc();
-      plain_size = stream.Consumed();
+      if (!compress_all(stream)) return false;
     } else if (size > TDeflatePool::kLargestFile && type != dtDeflateS) {
       // Large: deflated in independent pieces on every worker.
       local.method = kMethodDeflate;
@@ -392,21 +398,7 @@ bool TZip::CompressItem(TWriterItem& item, TStream32& out) {
       TCompressStream stream(aes ? sink : out, type);
       stream.SetContext({enciphered && !aes ? &keys : nullptr, nullptr, CancelFlag()});
       stream.SetProgress([this](int64_t bytes) { ItemProgress(bytes); });
-      std::vector<uint8_t> chunk(static_cast<std::size_t>(kChunk));
-      while (true) {
-        CheckCancel();
-        int64_t n = source.Read(chunk.data(), kChunk);
-        if (n < 0) {
-          ReportError(item.disk_path, std::strerror(source.LastError()), kMsgStreamReadWriteError);
-          return false;
-        }
-        if (n == 0) break;
-        stream.WriteBuffer(chunk.data(), n);
-      }
-      CheckCancel();
-      if (!stream.Finish()) throw ECancelled();
-      crc = stream.Consumed() == 0 ? 0 : stream.Crc();
-      plain_size = stream.Consumed();
+      if (!compress_all(stream)) return false;
     } else {
       // Stored: the bytes as they are, enciphered when asked.
       write_local(local_extra());

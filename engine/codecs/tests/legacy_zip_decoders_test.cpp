@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/codecs/explode.h"
+#include "engine/codecs/tests/decode_in_pieces.h"
 #include "engine/codecs/tests/legacy_zip_streams.h"
 #include "engine/codecs/unreduce.h"
 #include "engine/codecs/unshrink.h"
@@ -14,6 +15,8 @@ namespace orvix::codecs {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using testing::Decoded;
+using testing::DecodeInPieces;
 using testing::DeflateBitWriter;
 using testing::ImplodeWriter;
 using testing::LegacyStream;
@@ -26,37 +29,6 @@ std::unique_ptr<LegacyZipDecoder> MakeDecoder(uint16_t method, uint16_t flags, u
   return std::make_unique<Unreducer>(method - 1u, out_size);
 }
 
-struct Decoded {
-  LegacyStatus status = LegacyStatus::kOk;
-  std::string out;
-};
-
-// Feeds the input in_piece bytes and takes the output out_piece bytes at a time. A decoder
-// that stops making progress with the input ended is a hang, reported as kOk.
-Decoded Decode(LegacyZipDecoder& d, const Bytes& in, size_t in_piece, size_t out_piece) {
-  Decoded r;
-  LegacyIo io;
-  size_t fed = 0;
-  std::vector<uint8_t> out(out_piece);
-  for (int idle = 0; idle < 3;) {
-    if (io.avail_in == 0 && !io.input_ended) {
-      io.next_in = in.data() + fed;
-      io.avail_in = std::min(in_piece, in.size() - fed);
-      fed += io.avail_in;
-      io.input_ended = fed == in.size();
-    }
-    io.next_out = out.data();
-    io.avail_out = out.size();
-    const size_t in_before = io.avail_in;
-    r.status = d.Decode(io);
-    r.out.append(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(out.size() - io.avail_out));
-    if (r.status != LegacyStatus::kOk) return r;
-    const bool moved = io.avail_out != out.size() || io.avail_in != in_before;
-    idle = moved ? 0 : idle + 1;
-  }
-  return r;
-}
-
 TEST(LegacyZipDecoders, HandBuiltStreamsDecodeInAnyPieces) {
   for (const LegacyStream& s : testing::GoodLegacyStreams()) {
     SCOPED_TRACE(s.what);
@@ -64,7 +36,7 @@ TEST(LegacyZipDecoders, HandBuiltStreamsDecodeInAnyPieces) {
     auto d = MakeDecoder(s.method, s.flags, s.plain.size());
     for (auto [in_piece, out_piece] : {std::pair<size_t, size_t>{1 << 16, 1 << 16}, {1, 1}, {3, 7}}) {
       d->Reset();
-      Decoded r = Decode(*d, s.data, in_piece, out_piece);
+      Decoded r = DecodeInPieces(*d, s.data, in_piece, out_piece);
       EXPECT_EQ(r.status, LegacyStatus::kEnd);
       EXPECT_EQ(r.out, s.plain);
       EXPECT_EQ(d->TotalOut(), s.plain.size());
@@ -79,12 +51,12 @@ TEST(LegacyZipDecoders, StopAtTheRecordedSizeAndReportTruncation) {
   for (const LegacyStream& s : testing::GoodLegacyStreams()) {
     SCOPED_TRACE(s.what);
     auto shorter = MakeDecoder(s.method, s.flags, s.plain.size() - 3);
-    Decoded r = Decode(*shorter, s.data, 5, 64);
+    Decoded r = DecodeInPieces(*shorter, s.data, 5, 64);
     EXPECT_EQ(r.status, LegacyStatus::kEnd);
     EXPECT_EQ(r.out, s.plain.substr(0, s.plain.size() - 3));
 
     auto longer = MakeDecoder(s.method, s.flags, s.plain.size() + 1000);
-    r = Decode(*longer, s.data, 5, 64);
+    r = DecodeInPieces(*longer, s.data, 5, 64);
     EXPECT_EQ(r.status, LegacyStatus::kTruncated);
     EXPECT_EQ(r.out.substr(0, s.plain.size()), s.plain);
     LegacyIo none;
@@ -181,7 +153,7 @@ TEST(LegacyZipDecoders, DamagedStreamsFailWithTheirStatus) {
     SCOPED_TRACE(c.what);
     for (size_t piece : {size_t{1}, size_t{1} << 16}) {
       auto d = MakeDecoder(c.method, c.flags, 100000);
-      Decoded r = Decode(*d, c.data, piece, piece);
+      Decoded r = DecodeInPieces(*d, c.data, piece, piece);
       EXPECT_EQ(r.status, c.status);
       EXPECT_LE(d->TotalIn(), c.data.size());
     }

@@ -13,11 +13,14 @@
 #include <vector>
 
 #include "engine/codecs/library_decoders.h"
+#include "engine/codecs/tests/decode_in_pieces.h"
 
 namespace orvix::codecs {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using testing::Decoded;
+using testing::DecodeInPieces;
 
 std::string Sample() {
   std::string s;
@@ -84,36 +87,6 @@ Bytes ZipLzma(const std::string& plain, bool end_marker, uint32_t dict_override 
   return out;
 }
 
-struct Decoded {
-  LegacyStatus status = LegacyStatus::kOk;
-  std::string out;
-};
-
-// Feeds in_piece bytes and takes out_piece bytes at a time; standing still three times with
-// the input ended is a hang, reported as kOk.
-Decoded Decode(LegacyZipDecoder& d, const Bytes& in, size_t in_piece, size_t out_piece) {
-  Decoded r;
-  LegacyIo io;
-  size_t fed = 0;
-  std::vector<uint8_t> out(out_piece);
-  for (int idle = 0; idle < 3;) {
-    if (io.avail_in == 0 && !io.input_ended) {
-      io.next_in = in.data() + fed;
-      io.avail_in = std::min(in_piece, in.size() - fed);
-      fed += io.avail_in;
-      io.input_ended = fed == in.size();
-    }
-    io.next_out = out.data();
-    io.avail_out = out.size();
-    const size_t in_before = io.avail_in;
-    r.status = d.Decode(io);
-    r.out.append(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(out.size() - io.avail_out));
-    if (r.status != LegacyStatus::kOk) return r;
-    idle = io.avail_out != out.size() || io.avail_in != in_before ? 0 : idle + 1;
-  }
-  return r;
-}
-
 struct Case {
   const char* what;
   uint16_t method;
@@ -144,7 +117,7 @@ TEST(LibraryDecoders, AnySplitOfInputAndOutputDecodesTheWholeStream) {
     ASSERT_TRUE(decoder);
     for (auto [in_piece, out_piece] : {std::pair<size_t, size_t>{1 << 20, 1 << 20}, {1, 4096}, {4096, 7}}) {
       decoder->Reset();
-      const Decoded d = Decode(*decoder, c.data, in_piece, out_piece);
+      const Decoded d = DecodeInPieces(*decoder, c.data, in_piece, out_piece);
       EXPECT_EQ(d.status, LegacyStatus::kEnd);
       EXPECT_TRUE(d.out == plain) << d.out.size();
       EXPECT_EQ(decoder->TotalOut(), plain.size());
@@ -161,7 +134,7 @@ TEST(LibraryDecoders, AStreamCutShortNeverEndsAsWhole) {
       SCOPED_TRACE(keep);
       const Bytes cut(c.data.begin(), c.data.begin() + static_cast<std::ptrdiff_t>(keep));
       auto decoder = MakeLibraryDecoder(c.method, c.flags, c.size);
-      const Decoded d = Decode(*decoder, cut, 4096, 65536);
+      const Decoded d = DecodeInPieces(*decoder, cut, 4096, 65536);
       EXPECT_TRUE(d.status == LegacyStatus::kTruncated || d.status == LegacyStatus::kCorrupt)
           << static_cast<int>(d.status);
     }
@@ -177,7 +150,7 @@ TEST(LibraryDecoders, DamageInCheckedFormatsIsCorrupt) {
     Bytes damaged = c.data;
     damaged[damaged.size() / 2] ^= 0x10;
     auto decoder = MakeLibraryDecoder(c.method, c.flags, c.size);
-    EXPECT_EQ(Decode(*decoder, damaged, 4096, 65536).status, LegacyStatus::kCorrupt);
+    EXPECT_EQ(DecodeInPieces(*decoder, damaged, 4096, 65536).status, LegacyStatus::kCorrupt);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "engine/core/conversions.h"
 #include "engine/core/errors.h"
@@ -26,12 +27,6 @@ struct TTarItemData final : TWriterItemData {
   bool pax = false;  // its metadata has pax records, which a rename cannot rewrite
 };
 
-bool EndsWith(const std::string& s, const std::string& suffix) {
-  if (s.size() < suffix.size()) return false;
-  return std::equal(suffix.begin(), suffix.end(), s.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-}
-
 std::string InternalName(const std::string& stored) {
   return StoredNameToInternal(stored, {TNameCharset::kUtf8, false}, false);
 }
@@ -47,8 +42,9 @@ TTar::TTar(const TFormatTable& formats) : TCompBase(formats, atTar, ".tar") { Se
 TTar::~TTar() = default;
 
 bool TTar::Gzipped() const {
-  const std::string& name = ArchiveFile();
-  return CompressMethod() == cmTarGzip || EndsWith(name, ".tgz") || EndsWith(name, ".tar.gz");
+  if (CompressMethod() == cmTarGzip) return true;
+  const std::optional<TNewArchiveKind> kind = Formats().NewArchiveKind(ArchiveFile());
+  return kind && kind->gzipped;
 }
 
 // A .tar.gz is inflated by nobody here: updating one is refused rather than rebuilt from the

@@ -1,8 +1,5 @@
 #include "engine/zip/tests/zip_extractor_support.h"
 
-#include <fstream>
-#include <iterator>
-
 namespace orvix::zip::testing {
 
 const TFormatTable& ZipOnlyTable() {
@@ -27,27 +24,6 @@ ExtractRun RunExtract(const std::string& archive, const std::string& dir, const 
   run.failed = unzip.FailedCount();
   run.skipped = unzip.SkippedCount();
   return run;
-}
-
-std::set<std::string> TreeOf(const std::filesystem::path& root) {
-  std::set<std::string> out;
-  std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    std::string rel = it->path().lexically_relative(root).string();
-    if (it->is_symlink()) {
-      rel += "@";
-    } else if (it->is_directory()) {
-      rel += "/";
-    }
-    out.insert(rel);
-  }
-  return out;
-}
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace orvix::zip::testing

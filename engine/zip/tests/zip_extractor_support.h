@@ -11,6 +11,7 @@
 #include "engine/core/format_table.h"
 #include "engine/zip/zip_extractor.h"
 #include "engine/zip/zip_format.h"
+#include "tests/support/folder_paths.h"
 
 namespace orvix::zip::testing {
 
@@ -43,9 +44,7 @@ struct ExtractRun {
 ExtractRun RunExtract(const std::string& archive, const std::string& dir,
                       const std::function<void(TUnZip&)>& setup = {});
 
-// Every path below root (relative, "/"-separated; folders end in "/", links in "@").
-std::set<std::string> TreeOf(const std::filesystem::path& root);
-
-std::string ReadText(const std::filesystem::path& path);
+using orvix::testing::ReadText;
+using orvix::testing::TreeOf;
 
 }  // namespace orvix::zip::testing

@@ -1,8 +1,5 @@
 #include "engine/formats/lha/tests/lha_extract_support.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "engine/formats/lha/lha_format.h"
 
 namespace orvix::lha::testing {
@@ -45,27 +42,6 @@ ExtractRun RunExtract(const std::string& archive, const std::string& dir, const 
   run.failed = unlha.FailedCount();
   run.skipped = unlha.SkippedCount();
   return run;
-}
-
-std::set<std::string> TreeOf(const std::filesystem::path& root) {
-  std::set<std::string> out;
-  std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    std::string rel = it->path().lexically_relative(root).string();
-    if (it->is_symlink()) {
-      rel += "@";
-    } else if (it->is_directory()) {
-      rel += "/";
-    }
-    out.insert(rel);
-  }
-  return out;
-}
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 std::string CorpusPath(const std::string& relative) { return std::string(ORVIX_CORPUS_DIR) + "/" + relative; }

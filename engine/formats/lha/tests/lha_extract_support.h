@@ -11,6 +11,7 @@
 #include "engine/core/extractor_base.h"
 #include "engine/core/format_table.h"
 #include "engine/formats/lha/lha_extractor.h"
+#include "tests/support/folder_paths.h"
 
 namespace orvix::lha::testing {
 
@@ -29,9 +30,8 @@ struct ExtractRun {
 ExtractRun RunExtract(const std::string& archive, const std::string& dir,
                       const std::function<void(TUnLha&)>& setup = {});
 
-// Every path below root (relative; folders end in "/", links in "@").
-std::set<std::string> TreeOf(const std::filesystem::path& root);
-std::string ReadText(const std::filesystem::path& path);
+using orvix::testing::ReadText;
+using orvix::testing::TreeOf;
 std::string CorpusPath(const std::string& relative);
 
 }  // namespace orvix::lha::testing
