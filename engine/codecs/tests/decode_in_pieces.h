@@ -10,19 +10,19 @@
 
 #include "engine/codecs/legacy_zip_codec.h"
 
-namespace orvix::codecs::testing {
+namespace orvix::testing {
 
 struct Decoded {
-  LegacyStatus status = LegacyStatus::kOk;
+  codecs::LegacyStatus status = codecs::LegacyStatus::kOk;
   std::string out;
 };
 
 // Feeds in_piece bytes and takes out_piece bytes at a time; standing still three times with
 // the input ended is a hang, reported as kOk.
-inline Decoded DecodeInPieces(LegacyZipDecoder& d, const std::vector<uint8_t>& in, size_t in_piece,
+inline Decoded DecodeInPieces(codecs::LegacyZipDecoder& d, const std::vector<uint8_t>& in, size_t in_piece,
                               size_t out_piece) {
   Decoded r;
-  LegacyIo io;
+  codecs::LegacyIo io;
   size_t fed = 0;
   std::vector<uint8_t> out(out_piece);
   for (int idle = 0; idle < 3;) {
@@ -37,10 +37,10 @@ inline Decoded DecodeInPieces(LegacyZipDecoder& d, const std::vector<uint8_t>& i
     const size_t in_before = io.avail_in;
     r.status = d.Decode(io);
     r.out.append(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(out.size() - io.avail_out));
-    if (r.status != LegacyStatus::kOk) return r;
+    if (r.status != codecs::LegacyStatus::kOk) return r;
     idle = io.avail_out != out.size() || io.avail_in != in_before ? 0 : idle + 1;
   }
   return r;
 }
 
-}  // namespace orvix::codecs::testing
+}  // namespace orvix::testing
