@@ -57,7 +57,7 @@ std::optional<TNewArchiveKind> KindOf(const ConvertOptions& options) {
     if (TArc2Arc::Writable(AllFormats(), type) && wanted == Lower(ArcTypeMemberName(type).substr(2)))
       return TNewArchiveKind{type, false};
   }
-  return AllFormats().NewArchiveKind("." + wanted);
+  return AllFormats().NewArchiveKind("x." + wanted);
 }
 
 std::string WritableTypes() {

@@ -10,9 +10,10 @@ void SortByRank(std::vector<const Probe*>& probes) {
   std::stable_sort(probes.begin(), probes.end(), [](const Probe* a, const Probe* b) { return a->rank < b->rank; });
 }
 
-// Whether name ends in ending, letter case aside (endings are written lowercase).
+// Whether name ends in ending, letter case aside (endings are written lowercase), with something
+// before it in the name's last part: ".zip" alone is a hidden file's name, not an ending.
 bool EndsWithFolded(std::string_view name, std::string_view ending) {
-  if (ending.size() > name.size()) return false;
+  if (ending.size() >= name.size() || name[name.size() - ending.size() - 1] == '/') return false;
   const std::string_view tail = name.substr(name.size() - ending.size());
   return std::equal(tail.begin(), tail.end(), ending.begin(), [](char a, char b) {
     return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;

@@ -29,6 +29,7 @@ TEST(NewArchiveNames, NameToWritableType) {
       {"x.7z", std::nullopt},
       {"x.rar", std::nullopt},
       {"zip", std::nullopt},
+      {"backups/.zip", std::nullopt},
       {"folder.zip/inner", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(AllFormats().NewArchiveKind(c.name), c.kind) << c.name;
