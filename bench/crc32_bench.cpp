@@ -23,8 +23,8 @@ ORVIX_BENCHMARK(crc32) {
   for (Case c : {Case{"1KiB", 1024}, Case{"64KiB", 64 * 1024}, Case{"16MiB", 16 * 1024 * 1024}}) {
     std::vector<unsigned char> buf(c.size);
     for (auto& b : buf) b = static_cast<unsigned char>(rng());
-    // Enough calls per timing that the small case is not dominated by the clock.
-    std::size_t repeat = c.size < (1u << 20) ? (1u << 20) / c.size : 1;
+    // Enough calls per timing (64 MiB) that the clock's resolution does not matter.
+    std::size_t repeat = (std::size_t{64} << 20) / c.size;
     volatile uint32_t sink = 0;
     auto measure = [&](auto crc_of) {
       return orvix::bench::MeasureMBps(c.size * repeat, [&] {
