@@ -216,8 +216,10 @@ inline void CopyMatch(uint8_t* out, uint32_t dist, uint32_t length) {
     for (out += 32; out < end; out += 8) std::memcpy(out, &run, 8);
   } else {
     // Short period: copy byte by byte until a whole multiple of the period is at least 8
-    // bytes long, then copy 8 bytes at a time from that far back.
-    uint32_t period = dist * ((8 + dist - 1) / dist);
+    // bytes long, then copy 8 bytes at a time from that far back. The multiple comes from a
+    // table: a division here would cost more than the copy.
+    static constexpr uint8_t kPeriod[8] = {0, 0, 8, 9, 8, 10, 12, 14};
+    uint32_t period = kPeriod[dist];
     uint8_t* stop = out + std::min(length, period);
     while (out < stop) {
       *out = *(out - dist);

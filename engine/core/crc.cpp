@@ -28,18 +28,24 @@ constexpr Crc32Tables MakeCrc32Tables() {
   return t;
 }
 
-constexpr std::array<uint16_t, 256> MakeCrc16Table() {
-  std::array<uint16_t, 256> t{};
+using Crc16Tables = std::array<std::array<uint16_t, 256>, 8>;
+
+// Slice-by-8 for CRC-16, built like the CRC-32 tables: the LZH formats check every byte they
+// extract with it, so a byte at a time would cost a third of the decoder's time.
+constexpr Crc16Tables MakeCrc16Tables() {
+  Crc16Tables t{};
   for (uint32_t i = 0; i < 256; ++i) {
     uint32_t c = i;
     for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xA001u : c >> 1;
-    t[i] = static_cast<uint16_t>(c);
+    t[0][i] = static_cast<uint16_t>(c);
   }
+  for (int k = 1; k < 8; ++k)
+    for (int i = 0; i < 256; ++i) t[k][i] = static_cast<uint16_t>((t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF]);
   return t;
 }
 
 constexpr Crc32Tables kCrc32Tables = MakeCrc32Tables();
-constexpr std::array<uint16_t, 256> kCrc16Table = MakeCrc16Table();
+constexpr Crc16Tables kCrc16Tables = MakeCrc16Tables();
 
 inline uint32_t Load32(const unsigned char* p) {
   uint32_t v;
@@ -168,8 +174,18 @@ uint32_t Crc32Update(uint32_t crc, const void* data, std::size_t size) {
 
 uint16_t Crc16Update(uint16_t crc, const void* data, std::size_t size) {
   const auto* p = static_cast<const unsigned char*>(data);
-  while (size--) crc = static_cast<uint16_t>((crc >> 8) ^ kCrc16Table[(crc ^ *p++) & 0xFF]);
-  return crc;
+  const auto& t = kCrc16Tables;
+  uint32_t c = crc;
+  while (size >= 8) {
+    uint32_t a = Load32(p) ^ c;
+    uint32_t b = Load32(p + 4);
+    c = t[7][a & 0xFF] ^ t[6][(a >> 8) & 0xFF] ^ t[5][(a >> 16) & 0xFF] ^ t[4][a >> 24] ^ t[3][b & 0xFF] ^
+        t[2][(b >> 8) & 0xFF] ^ t[1][(b >> 16) & 0xFF] ^ t[0][b >> 24];
+    p += 8;
+    size -= 8;
+  }
+  while (size--) c = (c >> 8) ^ t[0][(c ^ *p++) & 0xFF];
+  return static_cast<uint16_t>(c);
 }
 
 }  // namespace orvix

@@ -81,6 +81,27 @@ TEST(Crc, EveryPathCarriesTheRegisterAcrossOddPieces) {
   EXPECT_EQ(crc ^ 0xFFFFFFFFu, whole);
 }
 
+// CRC-16/ARC against a bit-at-a-time reference at every length through a few slices and at
+// odd alignments, and carried across pieces.
+TEST(Crc, Crc16AgreesWithBitwiseReference) {
+  const auto buf = RandomBytes(4200, 3);
+  auto reference = [](uint16_t crc, const unsigned char* p, std::size_t len) {
+    while (len--) {
+      crc ^= *p++;
+      for (int k = 0; k < 8; ++k) crc = static_cast<uint16_t>((crc & 1) ? (crc >> 1) ^ 0xA001u : crc >> 1);
+    }
+    return crc;
+  };
+  for (std::size_t offset : {0u, 1u, 5u}) {
+    for (std::size_t len = 0; len <= 300; ++len)
+      ASSERT_EQ(Crc16Update(0, buf.data() + offset, len), reference(0, buf.data() + offset, len)) << len;
+  }
+  uint16_t crc = 0;
+  for (std::size_t at = 0, n = 1; at < 4096; at += n, n = n * 3 % 97 + 1)
+    crc = Crc16Update(crc, buf.data() + at, std::min(n, 4096 - at));
+  EXPECT_EQ(crc, reference(0, buf.data(), 4096));
+}
+
 TEST(Crc, AccumulatorChecksAcceptWhatEachKindStores) {
   TCrcAccumulator crc32(TCrcKind::Crc32);
   crc32.Update("ab", 2);
