@@ -10,7 +10,8 @@
 namespace orvix::bench {
 
 // Runs fn repeatedly for at least min_seconds (and at least 3 times) and returns the best
-// throughput seen, in MB/s (10^6 bytes per second), for bytes processed per call.
+// throughput seen, in MB/s (10^6 bytes per second), for bytes processed per call. Runs are
+// timed by processor time, so each call should take well over a millisecond.
 double MeasureMBps(std::size_t bytes_per_call, const std::function<void()>& fn, double min_seconds = 0.3);
 
 void Report(const std::string& name, const std::string& case_name, double ours_mbps, double peer_mbps);

@@ -1,9 +1,12 @@
-// inflate: our decoder against zlib's inflate on the same raw DEFLATE streams (zlib's
-// deflate at levels 1, 6 and 9) over four classes of data found on the machine: English
-// text, C++ source, a program binary and already-compressed files.
+// inflate: our decoder against zlib's inflate and, where it is installed, libdeflate's
+// whole-buffer decoder on the same raw DEFLATE streams (zlib's deflate at levels 1, 6 and 9)
+// over five classes: English text, C++ source, a program binary and already-compressed files
+// found on the machine, and a tar of many near-identical files (long matches across the
+// whole window).
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +17,10 @@
 
 #include "bench/bench.h"
 #include "engine/codecs/inflate.h"
+
+#ifdef ORVIX_BENCH_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 namespace orvix::bench {
 
@@ -51,6 +58,36 @@ Bytes ReadPrefix(const char* path) {
   Bytes out(kSampleSize);
   in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
   out.resize(static_cast<size_t>(in.gcount()));
+  return out;
+}
+
+// A tar of many revisions of a set of source files, each file's revisions one after another
+// as a tree of version folders sorts them: a member is an 8-28 KiB piece of `base` with a few
+// bytes changed per revision, so nearly all of it repeats the previous revision 8-29 KiB back,
+// in matches of the longest length, across most of the window. Empty when base is too short.
+Bytes SimilarFilesTar(const Bytes& base) {
+  constexpr unsigned kRevisions = 16;
+  std::mt19937 rng(5);
+  Bytes out;
+  size_t from = 0;
+  for (unsigned file = 0; out.size() < kSampleSize; ++file) {
+    size_t size = 8192 + rng() % 20480;
+    if (from + size > base.size()) return {};
+    Bytes f(base.begin() + static_cast<ptrdiff_t>(from), base.begin() + static_cast<ptrdiff_t>(from + size));
+    from += size;
+    for (unsigned revision = 0; revision < kRevisions; ++revision) {
+      for (int edits = 0; edits < 4; ++edits) f[rng() % f.size()] = static_cast<uint8_t>('a' + rng() % 26);
+      char header[512] = {};
+      std::snprintf(header, 100, "tree/src/file%u.cpp/r%u", file, revision);
+      std::snprintf(header + 100, 8, "0000644");
+      std::snprintf(header + 124, 12, "%011zo", f.size());
+      std::memcpy(header + 257, "ustar", 6);
+      out.insert(out.end(), header, header + sizeof header);
+      out.insert(out.end(), f.begin(), f.end());
+      out.resize((out.size() + 511) / 512 * 512);
+    }
+  }
+  out.resize(kSampleSize);
   return out;
 }
 
@@ -92,6 +129,15 @@ bool Peer(const Bytes& comp, Bytes& out) {
   return status == Z_STREAM_END;
 }
 
+#ifdef ORVIX_BENCH_HAVE_LIBDEFLATE
+bool Libdeflate(libdeflate_decompressor* d, const Bytes& comp, Bytes& out) {
+  size_t produced = 0;
+  return libdeflate_deflate_decompress(d, comp.data(), comp.size(), out.data(), out.size(), &produced) ==
+             LIBDEFLATE_SUCCESS &&
+         produced == out.size();
+}
+#endif
+
 }  // namespace
 
 ORVIX_BENCHMARK(inflate) {
@@ -113,7 +159,12 @@ ORVIX_BENCHMARK(inflate) {
                         })},
       {"binary", ReadPrefix("/usr/bin/cmake")},
       {"compressed", Gather("/usr/share/doc", [&](const fs::path& p) { return has_ext(p, {".gz"}); })},
+      {"similar-tar", {}},
   };
+  classes[4].data = SimilarFilesTar(classes[1].data);
+#ifdef ORVIX_BENCH_HAVE_LIBDEFLATE
+  libdeflate_decompressor* libdeflate = libdeflate_alloc_decompressor();
+#endif
   for (auto& c : classes) {
     if (c.data.size() < 65536) {
       // Not on this machine: fall back to pseudo-random bytes so the case still runs.
@@ -128,11 +179,23 @@ ORVIX_BENCHMARK(inflate) {
         std::fprintf(stderr, "inflate: our decoder failed on %s level %d\n", c.name, level);
         continue;
       }
+      const std::string name = std::string(c.name) + "-l" + std::to_string(level);
       double ours = MeasureMBps(c.data.size(), [&] { Ours(comp, out); });
       double peer = MeasureMBps(c.data.size(), [&] { Peer(comp, out); });
-      Report("inflate", std::string(c.name) + "-l" + std::to_string(level), ours, peer);
+      Report("inflate", name, ours, peer);
+#ifdef ORVIX_BENCH_HAVE_LIBDEFLATE
+      if (!Libdeflate(libdeflate, comp, out) || out != c.data) {
+        std::fprintf(stderr, "inflate: libdeflate failed on %s\n", name.c_str());
+        continue;
+      }
+      double second = MeasureMBps(c.data.size(), [&] { Libdeflate(libdeflate, comp, out); });
+      Report("inflate/libdeflate", name, ours, second);
+#endif
     }
   }
+#ifdef ORVIX_BENCH_HAVE_LIBDEFLATE
+  libdeflate_free_decompressor(libdeflate);
+#endif
 }
 
 }  // namespace orvix::bench

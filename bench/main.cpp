@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 
@@ -21,14 +22,16 @@ std::map<std::string, BenchFn>& Registry() {
 Registrar::Registrar(const char* name, BenchFn fn) { Registry()[name] = fn; }
 
 double MeasureMBps(std::size_t bytes_per_call, const std::function<void()>& fn, double min_seconds) {
+  // Each run is timed by the processor time it used, so that runs the scheduler interrupted
+  // on a busy machine do not count their waiting; the wall clock only bounds how long to try.
   using Clock = std::chrono::steady_clock;
   double best = 0;
   auto started = Clock::now();
   int runs = 0;
   while (runs < 3 || std::chrono::duration<double>(Clock::now() - started).count() < min_seconds) {
-    auto t0 = Clock::now();
+    std::clock_t c0 = std::clock();
     fn();
-    double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    double seconds = static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
     if (seconds > 0) best = std::max(best, static_cast<double>(bytes_per_call) / seconds / 1e6);
     ++runs;
   }

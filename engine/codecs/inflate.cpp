@@ -40,12 +40,12 @@ enum class Stage : uint8_t {
   Bad,
 };
 
-// The fast loop refills up to three times per symbol pair, each refill reading 8 bytes and
-// advancing at most 7.
+// The fast loop refills up to three times between its margin checks, each refill reading 8
+// bytes and advancing at most 7.
 constexpr ptrdiff_t kFastInMargin = 32;
-// Room for a maximal Deflate match, the 16-byte over-copy of the match loop and two
+// Room for a maximal Deflate match, the 32-byte over-copy of the match copy and the four
 // literals decoded before it.
-constexpr ptrdiff_t kFastOutMargin = 258 + 32 + 2;
+constexpr ptrdiff_t kFastOutMargin = 258 + 32 + 4;
 constexpr ptrdiff_t kCopySlack = 32;
 
 constexpr uint64_t Mask(unsigned n) {
@@ -170,29 +170,56 @@ void CopyFromWindow(const InflateState& s, uint8_t* out, uint32_t back, uint32_t
   if (n > first) std::memcpy(out + first, s.window, n - first);
 }
 
+inline void Move16(uint8_t* to, const uint8_t* from) {
+  std::memcpy(to, from, 16);
+}
+inline void Move8(uint8_t* to, const uint8_t* from) {
+  std::memcpy(to, from, 8);
+}
+
 // Copies a match from the output itself. May write up to kCopySlack bytes past the end of
-// the match: the fast loop guarantees the room.
+// the match: the fast loop guarantees the room. Most matches are short, so the first 32
+// bytes are copied without looking at the length and the loop runs only for longer ones.
 inline void CopyMatch(uint8_t* out, uint32_t dist, uint32_t length) {
-  uint8_t* end = out + length;
+  uint8_t* const end = out + length;
   const uint8_t* src = out - dist;
-  if (dist >= 16) {
-    do {
-      std::memcpy(out, src, 16);
-      out += 16;
-      src += 16;
-    } while (out < end);
+  if (dist >= 16) [[likely]] {
+    // Each 16-byte move reads only bytes that are already final, as dist >= 16.
+    Move16(out, src);
+    Move16(out + 16, src + 16);
+    if (length > 32) {
+      out += 32;
+      src += 32;
+      do {
+        Move16(out, src);
+        out += 16;
+        src += 16;
+      } while (out < end);
+    }
   } else if (dist >= 8) {
-    do {
-      std::memcpy(out, src, 8);
-      out += 8;
-      src += 8;
-    } while (out < end);
+    Move8(out, src);
+    Move8(out + 8, src + 8);
+    Move8(out + 16, src + 16);
+    Move8(out + 24, src + 24);
+    if (length > 32) {
+      out += 32;
+      src += 32;
+      do {
+        Move8(out, src);
+        out += 8;
+        src += 8;
+      } while (out < end);
+    }
   } else if (dist == 1) {
-    std::memset(out, *src, length);
+    const uint64_t run = uint64_t{*src} * 0x0101010101010101u;
+    for (int i = 0; i < 32; i += 8) std::memcpy(out + i, &run, 8);
+    for (out += 32; out < end; out += 8) std::memcpy(out, &run, 8);
   } else {
     // Short period: copy byte by byte until a whole multiple of the period is at least 8
-    // bytes long, then copy 8 bytes at a time from that far back.
-    uint32_t period = dist * ((8 + dist - 1) / dist);
+    // bytes long, then copy 8 bytes at a time from that far back. The multiple comes from a
+    // table: a division here would cost more than the copy.
+    static constexpr uint8_t kPeriod[8] = {0, 0, 8, 9, 8, 10, 12, 14};
+    uint32_t period = kPeriod[dist];
     uint8_t* stop = out + std::min(length, period);
     while (out < stop) {
       *out = *(out - dist);
@@ -200,7 +227,7 @@ inline void CopyMatch(uint8_t* out, uint32_t dist, uint32_t length) {
     }
     src = out - period;
     while (out < end) {
-      std::memcpy(out, src, 8);
+      Move8(out, src);
       out += 8;
       src += 8;
     }
@@ -214,12 +241,18 @@ Stage AfterBlock(const InflateState& s) {
 
 // The fast loop. Leaves with the stage changed (end of block, bad data, or a Deflate64
 // match longer than the room left) or when the margins run out.
+//
+// The bit count is kept loosely: whole table entries are subtracted from it, and only its
+// low six bits, which stay exact, are read. Shifts by an entry's low byte need no masking
+// either (x86 shifts use the count's low six bits), so consuming a symbol is one shift and
+// one subtraction. The next literal/length entry is looked up before a match is copied, so
+// the lookup overlaps the copy instead of following it.
 template <bool kDeflate64>
-void FastLoop(InflateState& s, Cursor& c) {
+[[gnu::always_inline]] inline void FastLoopBody(InflateState& s, Cursor& c) {
   const uint8_t* in = c.in;
   uint8_t* out = c.out;
   uint64_t bitbuf = c.bitbuf;
-  unsigned bitsleft = c.bitsleft;
+  uint32_t bitsleft = c.bitsleft;
   const uint8_t* const in_last = c.in_end - kFastInMargin;
   uint8_t* const out_last = c.out_end - kFastOutMargin;
   uint8_t* const out_begin = c.out_begin;
@@ -230,52 +263,68 @@ void FastLoop(InflateState& s, Cursor& c) {
   // Branchless refill: load 8 bytes above the bits held, count only the whole bytes that
   // fit. The bits of a partly loaded byte are loaded again at the same place next time, so
   // OR-ing them twice is harmless.
-#define ORVIX_REFILL()                  \
-  do {                                  \
-    bitbuf |= LoadLe64(in) << bitsleft; \
-    in += (63 - bitsleft) >> 3;         \
-    bitsleft |= 56;                     \
+#define ORVIX_REFILL()                         \
+  do {                                         \
+    bitbuf |= LoadLe64(in) << (bitsleft & 63); \
+    in += (~bitsleft & 63) >> 3;               \
+    bitsleft |= 56;                            \
   } while (0)
-#define ORVIX_DROP(n) \
-  do {                \
-    bitbuf >>= (n);   \
-    bitsleft -= (n);  \
+  // Consumes the bits of entry e (its total is at most 31).
+#define ORVIX_CONSUME(e)     \
+  do {                       \
+    bitbuf >>= ((e) & 63);   \
+    bitsleft -= (e);         \
   } while (0)
+  // The value of a length or distance entry: its base plus the extra bits that follow its
+  // code in `bits` (the bit buffer before the entry was consumed).
+#define ORVIX_VALUE(e, bits) \
+  (EntryValue(e) + static_cast<uint32_t>(((bits) & Mask((e) & 63)) >> (((e) >> 8) & 63)))
 
+  ORVIX_REFILL();
+  uint32_t e = lt[bitbuf & Mask(kLitlenRootBits)];
   while (in <= in_last && out <= out_last) {
-    ORVIX_REFILL();
-    uint32_t e = lt[bitbuf & Mask(kLitlenRootBits)];
+    // Here e is the entry of the bits at the bottom of bitbuf and at least 56 bits are held.
     if (e & kLiteral) {
-      // Up to three literals per refill: 56 bits hold three codes of at most 15 bits.
-      ORVIX_DROP(EntryTotalBits(e));
+      // Root-table literals take at most 11 bits, so four of them leave enough bits for the
+      // next root lookup before a refill.
+      ORVIX_CONSUME(e);
       *out++ = static_cast<uint8_t>(EntryValue(e));
       e = lt[bitbuf & Mask(kLitlenRootBits)];
       if (e & kLiteral) {
-        ORVIX_DROP(EntryTotalBits(e));
+        ORVIX_CONSUME(e);
         *out++ = static_cast<uint8_t>(EntryValue(e));
         e = lt[bitbuf & Mask(kLitlenRootBits)];
         if (e & kLiteral) {
-          ORVIX_DROP(EntryTotalBits(e));
+          ORVIX_CONSUME(e);
           *out++ = static_cast<uint8_t>(EntryValue(e));
-          continue;
+          e = lt[bitbuf & Mask(kLitlenRootBits)];
+          if (e & kLiteral) {
+            ORVIX_CONSUME(e);
+            *out++ = static_cast<uint8_t>(EntryValue(e));
+            e = lt[bitbuf & Mask(kLitlenRootBits)];
+          }
         }
       }
       // A refill only adds bits above the ones held, so e is still the right entry.
       ORVIX_REFILL();
+      if (e & kLiteral) continue;
     }
     if (e & kExceptional) [[unlikely]] {
       if (e & kSubtable) {
-        ORVIX_DROP(kLitlenRootBits);
+        bitbuf >>= kLitlenRootBits;
+        bitsleft -= kLitlenRootBits;
         e = lt[EntryValue(e) + (bitbuf & Mask(EntryCodeLen(e)))];
         if (e & kLiteral) {
-          ORVIX_DROP(EntryTotalBits(e));
+          ORVIX_CONSUME(e);
           *out++ = static_cast<uint8_t>(EntryValue(e));
+          ORVIX_REFILL();
+          e = lt[bitbuf & Mask(kLitlenRootBits)];
           continue;
         }
       }
       if (e & kExceptional) {
         if (e & kEndOfBlock) {
-          ORVIX_DROP(EntryTotalBits(e));
+          ORVIX_CONSUME(e);
           s.stage = AfterBlock(s);
         } else {
           s.stage = Stage::Bad;
@@ -283,9 +332,9 @@ void FastLoop(InflateState& s, Cursor& c) {
         break;
       }
     }
-    unsigned total = EntryTotalBits(e);
-    uint32_t length = EntryValue(e) + static_cast<uint32_t>((bitbuf & Mask(total)) >> EntryCodeLen(e));
-    ORVIX_DROP(total);
+    uint64_t bits = bitbuf;
+    ORVIX_CONSUME(e);
+    uint32_t length = ORVIX_VALUE(e, bits);
     // Deflate: at most 15+5 bits were used of 56, leaving 36 for a distance code (15) and
     // its extra bits (13). Deflate64's 16 length bits need another refill.
     if constexpr (kDeflate64) ORVIX_REFILL();
@@ -293,7 +342,8 @@ void FastLoop(InflateState& s, Cursor& c) {
     e = dt[bitbuf & Mask(kDistRootBits)];
     if (e & kExceptional) [[unlikely]] {
       if (e & kSubtable) {
-        ORVIX_DROP(kDistRootBits);
+        bitbuf >>= kDistRootBits;
+        bitsleft -= kDistRootBits;
         e = dt[EntryValue(e) + (bitbuf & Mask(EntryCodeLen(e)))];
       }
       if (e & kExceptional) {
@@ -301,9 +351,9 @@ void FastLoop(InflateState& s, Cursor& c) {
         break;
       }
     }
-    total = EntryTotalBits(e);
-    uint32_t dist = EntryValue(e) + static_cast<uint32_t>((bitbuf & Mask(total)) >> EntryCodeLen(e));
-    ORVIX_DROP(total);
+    bits = bitbuf;
+    ORVIX_CONSUME(e);
+    uint32_t dist = ORVIX_VALUE(e, bits);
 
     size_t produced = static_cast<size_t>(out - out_begin);
     if (dist > produced + whave) [[unlikely]] {
@@ -318,6 +368,8 @@ void FastLoop(InflateState& s, Cursor& c) {
         break;
       }
     }
+    ORVIX_REFILL();
+    e = lt[bitbuf & Mask(kLitlenRootBits)];
     if (dist > produced) [[unlikely]] {
       uint32_t back = static_cast<uint32_t>(dist - produced);
       uint32_t n = std::min(back, length);
@@ -333,14 +385,43 @@ void FastLoop(InflateState& s, Cursor& c) {
     out += length;
   }
 #undef ORVIX_REFILL
-#undef ORVIX_DROP
+#undef ORVIX_CONSUME
+#undef ORVIX_VALUE
 
   c.in = in;
   c.out = out;
   c.bitbuf = bitbuf;
-  c.bitsleft = bitsleft;
+  c.bitsleft = bitsleft & 63;
   c.GiveBackBytes();
 }
+
+template <bool kDeflate64>
+void FastLoopPlain(InflateState& s, Cursor& c) {
+  FastLoopBody<kDeflate64>(s, c);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same loop with BMI2's shifts and bit-field extraction, which take their counts from
+// any register and leave the flags alone; chosen at run time.
+template <bool kDeflate64>
+__attribute__((target("bmi2"))) void FastLoopBmi2(InflateState& s, Cursor& c) {
+  FastLoopBody<kDeflate64>(s, c);
+}
+
+template <bool kDeflate64>
+void FastLoop(InflateState& s, Cursor& c) {
+  static const bool bmi2 = __builtin_cpu_supports("bmi2");
+  if (bmi2)
+    FastLoopBmi2<kDeflate64>(s, c);
+  else
+    FastLoopPlain<kDeflate64>(s, c);
+}
+#else
+template <bool kDeflate64>
+void FastLoop(InflateState& s, Cursor& c) {
+  FastLoopPlain<kDeflate64>(s, c);
+}
+#endif
 
 void UpdateWindow(InflateState& s, const uint8_t* data, size_t n) {
   if (n >= s.wsize) {

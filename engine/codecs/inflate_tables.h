@@ -110,13 +110,22 @@ constexpr uint32_t CodeLenTemplate(unsigned sym) {
   return (sym << 16) | extra;
 }
 
-constexpr unsigned ReverseBits(unsigned code, unsigned len) {
-  unsigned r = 0;
-  for (unsigned i = 0; i < len; ++i) {
-    r = (r << 1) | (code & 1);
-    code >>= 1;
+constexpr std::array<uint8_t, 256> MakeByteReversal() {
+  std::array<uint8_t, 256> t{};
+  for (unsigned b = 0; b < 256; ++b) {
+    unsigned r = 0;
+    for (unsigned i = 0; i < 8; ++i) r |= ((b >> i) & 1) << (7 - i);
+    t[b] = static_cast<uint8_t>(r);
   }
-  return r;
+  return t;
+}
+inline constexpr std::array<uint8_t, 256> kByteReversal = MakeByteReversal();
+
+// The low `len` bits of code in reverse order (len <= 15); a header's tables are rebuilt for
+// every dynamic block, so this is a lookup rather than a loop over the bits.
+constexpr unsigned ReverseBits(unsigned code, unsigned len) {
+  unsigned r16 = (unsigned{kByteReversal[code & 0xFF]} << 8) | kByteReversal[(code >> 8) & 0xFF];
+  return r16 >> (16 - len);
 }
 
 enum class Kind { Litlen, Dist, CodeLen };
@@ -146,8 +155,12 @@ constexpr bool BuildTable(uint32_t* table, size_t capacity, const uint8_t* lens,
 
   const unsigned root_size = 1u << root_bits;
   if (capacity < root_size) return false;
-  const uint32_t invalid = kExceptional | (max_len << 8) | max_len;
-  for (unsigned i = 0; i < root_size; ++i) table[i] = invalid;
+  // A complete code writes every root entry below; only an incomplete one leaves gaps that
+  // must decode as invalid.
+  if (left > 0) {
+    const uint32_t invalid = kExceptional | (max_len << 8) | max_len;
+    for (unsigned i = 0; i < root_size; ++i) table[i] = invalid;
+  }
   if (max_len == 0) return true;
 
   unsigned first_code[kMaxCodeLen + 2] = {};
@@ -161,14 +174,14 @@ constexpr bool BuildTable(uint32_t* table, size_t capacity, const uint8_t* lens,
   uint8_t sub_len[1u << kLitlenRootBits] = {};
   unsigned next_code[kMaxCodeLen + 1] = {};
   for (unsigned len = 1; len <= kMaxCodeLen; ++len) next_code[len] = first_code[len];
-  for (unsigned s = 0; s < num_syms; ++s) {
+  for (unsigned s = 0; s < num_syms && max_len > root_bits; ++s) {
     unsigned len = lens[s];
     if (len <= root_bits) continue;
     unsigned prefix = ReverseBits(next_code[len]++, len) & (root_size - 1);
     if (sub_len[prefix] < len) sub_len[prefix] = static_cast<uint8_t>(len);
   }
   size_t used = root_size;
-  for (unsigned prefix = 0; prefix < root_size; ++prefix) {
+  for (unsigned prefix = 0; prefix < root_size && max_len > root_bits; ++prefix) {
     if (sub_len[prefix] == 0) continue;
     unsigned bits = sub_len[prefix] - root_bits;
     if (used + (size_t{1} << bits) > capacity) return false;

@@ -12,7 +12,7 @@ inline constexpr uint32_t kCrc32Init = 0xFFFFFFFFu;
 inline constexpr uint16_t kCrc16Init = 0;
 
 // Advances a raw CRC-32 register (no inversion on entry or exit) over size bytes. Uses the
-// carry-less-multiply path when the CPU has one, the slice-by-16 tables otherwise.
+// widest carry-less-multiply folding the CPU has, the slice-by-16 tables where it has none.
 uint32_t Crc32Update(uint32_t crc, const void* data, std::size_t size);
 
 // The standard CRC-32 of a buffer: started at 0xFFFFFFFF and inverted at the end.
@@ -23,12 +23,24 @@ inline uint32_t Crc32(const void* data, std::size_t size) {
 // Advances a CRC-16/ARC register (started at 0, never inverted).
 uint16_t Crc16Update(uint16_t crc, const void* data, std::size_t size);
 
-// Both CRC-32 paths, exposed so tests can hold them against each other.
+// The CRC-32 paths, exposed so tests and the benchmark can run each one on the same data.
 namespace crc_detail {
+// Slowest first. Crc32Update runs the last one the processor supports, chosen at first use.
+enum class TCrc32Path : uint8_t {
+  Portable,    // slice-by-16 tables
+  Clmul,       // PCLMULQDQ folding of 128-bit lanes
+  Vpclmul256,  // VPCLMULQDQ folding of 256-bit vectors (AVX2)
+  Vpclmul512,  // VPCLMULQDQ folding of 512-bit vectors (AVX-512)
+};
+inline constexpr TCrc32Path kCrc32Paths[] = {TCrc32Path::Portable, TCrc32Path::Clmul, TCrc32Path::Vpclmul256,
+                                             TCrc32Path::Vpclmul512};
+
+const char* Crc32PathName(TCrc32Path path);
+bool Crc32PathSupported(TCrc32Path path);
+TCrc32Path Crc32ChosenPath();
+// Runs one path; only call it with a path the processor supports.
+uint32_t Crc32UpdateOn(TCrc32Path path, uint32_t crc, const void* data, std::size_t size);
 uint32_t Crc32UpdatePortable(uint32_t crc, const void* data, std::size_t size);
-bool HaveClmul();
-// Only call when HaveClmul() is true.
-uint32_t Crc32UpdateClmul(uint32_t crc, const void* data, std::size_t size);
 }  // namespace crc_detail
 
 enum class TCrcKind : uint8_t { Crc16 = 16, Crc32 = 32 };
