@@ -1,7 +1,9 @@
 #include "engine/formats/blakhole/blakhole_format.h"
 
+#include "engine/formats/blakhole/blakhole_extractor.h"
 #include "engine/formats/blakhole/blakhole_headers.h"
 #include "engine/formats/blakhole/blakhole_listing.h"
+#include "engine/formats/blakhole/blakhole_writer.h"
 
 namespace orvix::blakhole {
 namespace {
@@ -58,8 +60,13 @@ constexpr TArcTypeRow kTypes[] = {
      .uses = kUseExtract | kUseTest | kUseWrite | kUseAddDelete | kUseSfx | kUsePassword,
      .extractor = "dorUnBh",
      .writer = "dorBlakHole",
-     .traditional_encryption = true},
-    {.type = atBhExe, .uses = kUseExtract | kUseTest, .extractor = "dorUnBh", .traditional_encryption = true},
+     .traditional_encryption = true,
+     .entry_checksums = true},
+    {.type = atBhExe,
+     .uses = kUseExtract | kUseTest,
+     .extractor = "dorUnBh",
+     .traditional_encryption = true,
+     .entry_checksums = true},
 };
 
 constexpr TDetectionProbes kDetection{.signatures = kSignatures, .scan = kScan};
@@ -73,6 +80,8 @@ constinit const TFormatRow kBlakHoleFormat{
     .list = ListBlakHole,
     .method_name = MethodName,
     .encryption = true,
+    .make_extractor = MakeBlakHoleExtractor,
+    .make_writer = MakeBlakHoleWriter,
 };
 
 }  // namespace orvix::blakhole
