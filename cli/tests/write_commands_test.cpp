@@ -143,5 +143,26 @@ TEST_F(WriteCommands, ANewCabArchiveIsACabinetAndAnExistingOneIsNotAddedTo) {
 }
 
 
+// A new archive named *.bh is a BlakHole archive: tested, extracted and updated through the
+// same commands, encrypted with the traditional cipher only.
+TEST_F(WriteCommands, BlakHoleArchivesAreWrittenTestedAndUpdated) {
+  auto r = Cli("a out.bh proj a.c -p pw");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(RunShell("head -c 2 out.bh", dir_.path()).out, "BH");
+  r = Cli("t out.bh -p pw");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("No errors"), std::string::npos) << r.out;
+  EXPECT_EQ(Cli("d out.bh '*.c'").status, 0);
+  ASSERT_EQ(Cli("x out.bh -d back -p pw").status, 0);
+  EXPECT_EQ(RunShell("cat back/proj/notes.txt", dir_.path()).out, "notes\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "back/a.c"));
+  EXPECT_NE(Cli("t out.bh -p wrong").status, 0);
+
+  // No AES in this format: refused, never written with a weaker cipher.
+  r = Cli("a aes.bh a.c -p pw --encryption aes256");
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "aes.bh"));
+}
+
 }  // namespace
 }  // namespace orvix

@@ -1,6 +1,7 @@
 #include "engine/core/stored_name.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "engine/core/mask.h"
 
@@ -73,6 +74,25 @@ std::string CommonFolder(const std::vector<std::string>& paths) {
   std::size_t slash = common.rfind('/');
   common.resize(slash == std::string::npos ? 0 : slash + 1);
   return common;
+}
+
+bool StoredByType(std::string_view name, const std::vector<std::string>& types) {
+  const std::string_view file = FilePart(name);
+  const std::size_t dot = file.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  auto lower = [](std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+  };
+  const std::string ext = lower(file.substr(dot));
+  for (const std::string& t : types) {
+    std::string want = lower(t);
+    if (!want.empty() && want.front() != '.') want.insert(want.begin(), '.');
+    if (want == ext) return true;
+  }
+  return false;
 }
 
 }  // namespace orvix

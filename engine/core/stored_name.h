@@ -20,4 +20,8 @@ std::string StoredNameOf(TStoredDirNames mode, std::string_view path, std::strin
 // empty when they share none.
 std::string CommonFolder(const std::vector<std::string>& paths);
 
+// Whether the name's extension (".txt") is one of StoreFilesOfType's, given with or without
+// their dot, in any letter case: such files are stored without compression.
+bool StoredByType(std::string_view name, const std::vector<std::string>& types);
+
 }  // namespace orvix

@@ -1,7 +1,9 @@
 #include "engine/formats/blakhole/blakhole_format.h"
 
+#include "engine/formats/blakhole/blakhole_extractor.h"
 #include "engine/formats/blakhole/blakhole_headers.h"
 #include "engine/formats/blakhole/blakhole_listing.h"
+#include "engine/formats/blakhole/blakhole_writer.h"
 
 namespace orvix::blakhole {
 namespace {
@@ -59,8 +61,13 @@ constexpr TArcTypeRow kTypes[] = {
      .extractor = "dorUnBh",
      .writer = "dorBlakHole",
      .traditional_encryption = true,
+     .entry_checksums = true,
      .new_names = ".bh"},
-    {.type = atBhExe, .uses = kUseExtract | kUseTest, .extractor = "dorUnBh", .traditional_encryption = true},
+    {.type = atBhExe,
+     .uses = kUseExtract | kUseTest,
+     .extractor = "dorUnBh",
+     .traditional_encryption = true,
+     .entry_checksums = true},
 };
 
 constexpr TDetectionProbes kDetection{.signatures = kSignatures, .scan = kScan};
@@ -74,6 +81,8 @@ constinit const TFormatRow kBlakHoleFormat{
     .list = ListBlakHole,
     .method_name = MethodName,
     .encryption = true,
+    .make_extractor = MakeBlakHoleExtractor,
+    .make_writer = MakeBlakHoleWriter,
 };
 
 }  // namespace orvix::blakhole

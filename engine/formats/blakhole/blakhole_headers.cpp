@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/conversions.h"
 #include "engine/core/header_walk.h"
 
 namespace orvix::blakhole {
@@ -40,6 +41,32 @@ BhRead ReadBhHeader(const RandomAccessSource& source, int64_t pos, BhHeader& h) 
   if (!ReadExact(source, pos + static_cast<int64_t>(kHeaderSize), h.name.data(), name_size)) return BhRead::kBad;
   if (h.NextPosition() > size) return BhRead::kBad;
   return BhRead::kOk;
+}
+
+std::string BhEntryName(const BhHeader& h, bool translate_oem) {
+  return StoredNameToInternal(h.name, {}, translate_oem);
+}
+
+std::string BhHeaderBytes(const BhHeader& h, std::string_view extra) {
+  uint8_t b[kHeaderSize] = {};
+  std::memcpy(b, kSignature, 4);
+  PutLe16(b + 4, static_cast<uint16_t>(kHeaderSize + h.name.size() + extra.size()));
+  b[6] = kHeaderSize;
+  b[7] = h.version_made_by;
+  b[8] = h.version_needed;
+  b[9] = h.flags;
+  b[10] = h.method;
+  PutLe32(b + 11, h.time);
+  PutLe32(b + 15, h.packed);
+  PutLe32(b + 19, h.unpacked);
+  PutLe32(b + 23, h.crc);
+  PutLe16(b + 27, h.attributes);
+  PutLe16(b + 33, static_cast<uint16_t>(h.name.size()));
+  PutLe16(b + 35, static_cast<uint16_t>(extra.size()));
+  std::string out(reinterpret_cast<const char*>(b), sizeof b);
+  out += h.name;
+  out += extra;
+  return out;
 }
 
 bool ValidHeaderAt(const RandomAccessSource& source, int64_t pos) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/core/random_access.h"
 
@@ -18,6 +19,16 @@ namespace orvix::blakhole {
 inline constexpr std::size_t kHeaderSize = 37;
 inline constexpr uint8_t kFlagEncrypted = 0x01;
 inline constexpr uint16_t kAttrDirectory = 0x10;
+inline constexpr uint8_t kVersionMadeBy = 5;
+inline constexpr uint8_t kVersionNeeded = 6;
+inline constexpr int64_t kEncryptionHeaderSize = 12;
+// Methods: stored, static-Huffman LZH with an 8 KiB and a 32 KiB window ("fused"), deflate;
+// 2 is an older number for deflate.
+inline constexpr uint8_t kMethodStored = 0;
+inline constexpr uint8_t kMethodFused1 = 1;
+inline constexpr uint8_t kMethodDeflateOld = 2;
+inline constexpr uint8_t kMethodFused3 = 3;
+inline constexpr uint8_t kMethodDeflate = 8;
 
 struct BhHeader {
   int64_t position = 0;
@@ -47,6 +58,14 @@ enum class BhRead : uint8_t {
 };
 
 BhRead ReadBhHeader(const RandomAccessSource& source, int64_t pos, BhHeader& header);
+
+// The entry's name in the internal form. Names carry no charset flag: UTF-8 when they are valid
+// UTF-8, else the OEM code page; "/" separates folders.
+std::string BhEntryName(const BhHeader& header, bool translate_oem);
+
+// The header as it is written: the 37 bytes, the name (name.size() is the name length) and
+// extra_size zero bytes; the total header length is derived from the two lengths.
+std::string BhHeaderBytes(const BhHeader& header, std::string_view extra = {});
 
 // Whether the header at pos is consistent (its lengths agree, a known method, a name) and is
 // followed by the end of the file or another signature.

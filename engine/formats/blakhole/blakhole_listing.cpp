@@ -14,11 +14,26 @@
 #include "platform/file.h"
 
 namespace orvix::blakhole {
-namespace {
-
-constexpr int64_t kEncryptionHeader = 12;
-
-}  // namespace
+TEntryInfo BhEntryInfo(const BhHeader& h, std::string name, TArcType type) {
+  TEntryInfo e;
+  e.name = std::move(name);
+  e.is_directory = (h.attributes & kAttrDirectory) != 0;
+  if (e.is_directory && !e.name.empty() && e.name.back() != '/') e.name += '/';
+  e.date = DosDateTimeToDateTime(h.time);
+  e.version_made_by = h.version_made_by;
+  e.version_needed = h.version_needed;
+  e.encrypted = h.Encrypted();
+  e.packed_size = e.encrypted && h.packed >= kEncryptionHeaderSize ? h.packed - kEncryptionHeaderSize : h.packed;
+  e.unpacked_size = h.unpacked;
+  e.crc = h.crc;
+  e.method = h.method;
+  e.flags = h.flags;
+  e.method_name = MethodName(type, h.method, {.flags = h.flags});
+  e.internal_attr = h.attributes;
+  e.external_attr = h.attributes;
+  e.ratio = Ratio(e.unpacked_size, e.packed_size);
+  return e;
+}
 
 void ListBlakHole(TListRun& run) {
   platform::File file = platform::File::OpenRead(run.ArchiveFile());
@@ -33,25 +48,9 @@ void ListBlakHole(TListRun& run) {
   while (!run.Cancelled() && (r = ReadBhHeader(source, pos, h)) == BhRead::kOk) {
     run.SetOffsetStart(pos);
     TEntryInfo& e = run.Entry();
-    e = TEntryInfo{};
-    e.name = StoredNameToInternal(h.name, {}, run.TranslateOemChar());
-    e.is_directory = (h.attributes & kAttrDirectory) != 0;
-    if (e.is_directory && !e.name.empty() && e.name.back() != '/') e.name += '/';
+    e = BhEntryInfo(h, BhEntryName(h, run.TranslateOemChar()), run.ArcType());
     run.HeaderRead(e.name);
     if (run.Selected(e.name, TSelectionRule::kFull) && (!e.is_directory || run.ShowEmptyDirs())) {
-      e.date = DosDateTimeToDateTime(h.time);
-      e.version_made_by = h.version_made_by;
-      e.version_needed = h.version_needed;
-      e.encrypted = h.Encrypted();
-      e.packed_size = e.encrypted && h.packed >= kEncryptionHeader ? h.packed - kEncryptionHeader : h.packed;
-      e.unpacked_size = h.unpacked;
-      e.crc = h.crc;
-      e.method = h.method;
-      e.flags = h.flags;
-      e.method_name = MethodName(run.ArcType(), h.method, {.flags = h.flags});
-      e.internal_attr = h.attributes;
-      e.external_attr = h.attributes;
-      e.ratio = Ratio(e.unpacked_size, e.packed_size);
       e.volume_name = run.ArchiveFile();
       run.ReportEntry(pos);
     }
