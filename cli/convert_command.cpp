@@ -54,9 +54,10 @@ bool EndsWith(const std::string& text, std::string_view end) {
 }
 
 // A type's names on the command line: its member name without "at" ("zip", "lzh", "bh") and
-// its usual extension.
-bool NamesType(const std::string& name, TArcType type) {
-  if (name == Lower(ArcTypeMemberName(type).substr(2))) return true;
+// its usual extension. A row that names no volumes has the ZIP extension by default, so member
+// names are looked up first: "zip" is never a cabinet.
+bool NamesType(const std::string& name, TArcType type, bool by_extension) {
+  if (!by_extension) return name == Lower(ArcTypeMemberName(type).substr(2));
   const std::string_view ext = AllFormats().Type(type).volumes.default_extension;
   return !ext.empty() && name == Lower(ext);
 }
@@ -74,9 +75,12 @@ std::optional<TargetKind> KindOf(const ConvertOptions& options) {
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return TargetKind{};
     name = target.substr(dot + 1);
   }
-  for (int t = 0; t < kArcTypeCount; ++t) {
-    const auto type = static_cast<TArcType>(t);
-    if (TArc2Arc::Writable(AllFormats(), type) && NamesType(name, type)) return TargetKind{type, false};
+  for (const bool by_extension : {false, true}) {
+    for (int t = 0; t < kArcTypeCount; ++t) {
+      const auto type = static_cast<TArcType>(t);
+      if (TArc2Arc::Writable(AllFormats(), type) && NamesType(name, type, by_extension))
+        return TargetKind{type, false};
+    }
   }
   if (wanted.empty()) return TargetKind{};  // an extension of no writable type: ZIP
   return std::nullopt;
