@@ -19,8 +19,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 files=0
 differ=0
-for file in "$corpus"/zip/*; do
-  [ -f "$file" ] || continue
+while IFS= read -r -d '' file; do
   files=$((files + 1))
   ours=pass
   "$cli" t "$file" < /dev/null > "$work/ours" 2>&1 || ours=fail
@@ -29,10 +28,10 @@ for file in "$corpus"/zip/*; do
   7zz t -bd -p "$file" < /dev/null > "$work/theirs" 2>&1 || theirs=fail
   [ "$ours" = "$theirs" ] && continue
   differ=$((differ + 1))
-  echo "$ours $theirs zip/${file##*/}"
+  echo "$ours $theirs zip/${file#"$corpus"/zip/}"
   if [ "$verbose" = 1 ]; then
     sed -n '1,6s/^/    orvix: /p' "$work/ours"
     grep -E 'ERROR|Error|WARNING|Warning|Everything|Sub items|Files:' "$work/theirs" | head -6 | sed 's/^/    7zz:   /'
   fi
-done
+done < <(find "$corpus/zip" -type f -print0 | sort -z)
 echo "$differ of $files files differ"
