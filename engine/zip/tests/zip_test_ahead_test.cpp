@@ -35,7 +35,8 @@ std::vector<std::pair<std::string, int64_t>> DataStarts(const std::string& archi
   ZipDirectoryWalker walker(source, where.result, true, where.sfx_prefix_size, EndRecordKind::kPlain);
   std::vector<std::pair<std::string, int64_t>> starts;
   ZipEntryRecord r;
-  while (walker.Next(r)) starts.emplace_back(r.name, ReadLocalEntry(source, r.local_header_position).data_start);
+  while (walker.Next(r))
+    starts.emplace_back(r.name, ReadLocalEntry(source, r.local_header_position).data_start);
   return starts;
 }
 
@@ -83,10 +84,13 @@ TEST(ZipTestAhead, ATestSaysWhatAOneThreadRunSaysEntryForEntry) {
     unzip.SetArchiveFile(archive);
     unzip.SetExtractDir(tmp / "out");
     unzip.FileSpec() = {"*"};
-    unzip.OnError = [&](TComponent&, const std::string& file, const std::string&, const std::string&, int code) {
+    unzip.OnError = [&](TComponent&, const std::string& file, const std::string&, const std::string&,
+                        int code) {
       result.reports.push_back({file, code});
     };
-    unzip.OnEnd = [&](TComponent&, const std::string& file, bool pass) { result.ends.emplace_back(file, pass); };
+    unzip.OnEnd = [&](TComponent&, const std::string& file, bool pass) {
+      result.ends.emplace_back(file, pass);
+    };
     result.processed = unzip.ExtractTo(output);
     result.done = unzip.DoneCount();
     result.failed = unzip.FailedCount();
