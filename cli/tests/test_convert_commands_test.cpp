@@ -93,5 +93,29 @@ TEST_F(TestAndConvert, ConvertWritesTheExactNameAndNeverOverAnythingUnasked) {
   EXPECT_EQ(Cli("c --type nosuch plain.zip x.zip", tmp.path()).status, 2);
 }
 
+// The target's type comes from --type or its extension, and the file written is of that type.
+TEST_F(TestAndConvert, ConvertWritesTheTypeTheNameOrTypeAsksFor) {
+  struct Case {
+    const char* args;
+    const char* target;
+    const char* member;
+  } cases[] = {
+      {"", "out.zip", "atZip"},
+      {"--type zip", "out-zip", "atZip"},
+      {"--type ZIP", "out-zip2", "atZip"},
+      {"", "out.jar", "atJar"},
+      {"", "out.cab", "atCab"},
+      {"--type cab", "out-cab", "atCab"},
+      {"", "no-extension", "atZip"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.args) + " " + c.target);
+    const CliResult r = Cli("c " + std::string(c.args) + " plain.zip " + c.target, tmp.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    const CliResult type = Cli("type --porcelain " + std::string(c.target), tmp.path());
+    EXPECT_NE(type.out.find(std::string("\t") + c.member + "\t"), std::string::npos) << type.out;
+  }
+}
+
 }  // namespace
 }  // namespace orvix

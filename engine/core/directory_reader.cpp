@@ -30,6 +30,7 @@ class ReaderListRun final : public TListRun {
   void SetArcType(TArcType type) override { r_.SetArcType(type); }
   void SetOffsetStart(int64_t offset) override { r_.SetOffsetStart(offset); }
   void SetHeaderTypeState(THeaderTypeState state) override { r_.SetHeaderTypeState(state); }
+  void SetArchiveComment(std::string comment) override { r_.archive_comment_ = std::move(comment); }
   bool TranslateOemChar() const override { return r_.TranslateOemChar(); }
   bool ShowEmptyDirs() const override { return r_.ShowEmptyDirs(); }
   bool Cancelled() const override { return r_.Cancel(); }
@@ -137,6 +138,7 @@ void TZezAV::ListArchive() {
   total_unpacked_ = 0;
   total_packed_ = 0;
   entry_count_ = 0;
+  archive_comment_.clear();
   ExcludeSpec().clear();
 
   const std::optional<platform::FileInfo> info =

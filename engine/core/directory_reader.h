@@ -48,6 +48,8 @@ class TZezAV : public TZipCommon {
   int64_t TotalUnpacked() const { return total_unpacked_; }
   int64_t TotalPacked() const { return total_packed_; }
   int EntryCount() const { return entry_count_; }
+  // The archive comment the last run read, as stored; empty when the type keeps none.
+  const std::string& ArchiveComment() const { return archive_comment_; }
 
  private:
   enum class Mode { kNormal, kNameList, kExists };
@@ -66,6 +68,7 @@ class TZezAV : public TZipCommon {
   int64_t total_unpacked_ = 0;
   int64_t total_packed_ = 0;
   int entry_count_ = 0;
+  std::string archive_comment_;
 };
 
 // Ratio of two sizes as the lists show it: 0 unless the unpacked size is above 0 and the packed

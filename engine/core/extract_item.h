@@ -56,6 +56,10 @@ class TItemData {
   virtual int64_t Read(void* buffer, int64_t count) = 0;
   // The message code of the last failure (25153 "Decompression error", 25326, ...).
   virtual int ErrorCode() const = 0;
+  // The CRC-32 of every byte Read has handed out since Start, for data whose decoder keeps one
+  // as it goes: the run then checks that one instead of computing the same sum again. Null
+  // (the default) when the data keeps none.
+  virtual const TCrcAccumulator* RunningCrc32() const { return nullptr; }
 };
 
 }  // namespace orvix

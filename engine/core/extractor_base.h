@@ -107,9 +107,10 @@ class TUnBase : public TZipCommon {
   bool BeginEntry(const TExtractItem& item, std::string& rel);
   bool CheckPassword(const TExtractItem& item, TItemData& data);
   // Reads the entry's bytes into the output (a file, a link's target, a stream or nowhere)
-  // and their CRC; false when the data or the output failed (reported here).
+  // and into crc (null when the data sums them itself); false when the data or the output
+  // failed (reported here).
   bool CopyData(const TExtractItem& item, TItemData& data, platform::PendingOutput* file,
-                std::string* link_target, TCrcAccumulator& crc);
+                std::string* link_target, TCrcAccumulator* crc);
   // OnEnd with the result. Without a handler a CRC mismatch is reported with 25151; other
   // failures were reported where they happened.
   void EndEntry(const std::string& shown, bool passed, bool crc_mismatch);

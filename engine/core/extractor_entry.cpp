@@ -17,7 +17,9 @@
 namespace orvix {
 namespace {
 
-constexpr int64_t kChunk = 65536;
+// What one Read asks of the data: large, so that a decoder's own copy of its window stays a
+// small share of the bytes it hands out.
+constexpr int64_t kChunk = 256 * 1024;
 // A link's target is a path; anything longer is not one.
 constexpr int64_t kLongestLinkTarget = 4096;
 
@@ -122,14 +124,17 @@ TItemResult TUnBase::ExtractItem(const TExtractItem& item, TItemData& data) {
 
   BeginEntryProgress(size);
   TCrcAccumulator crc(item.crc_kind);
-  const bool data_ok = CopyData(item, data, file.IsOpen() ? &file : nullptr, link ? &link_target : nullptr, crc);
+  // A sum the data keeps of its own bytes stands for the run's: each byte is summed once.
+  const TCrcAccumulator* kept = item.crc_kind == TCrcKind::Crc32 ? data.RunningCrc32() : nullptr;
+  const bool data_ok =
+      CopyData(item, data, file.IsOpen() ? &file : nullptr, link ? &link_target : nullptr, kept ? nullptr : &crc);
   if (Cancel()) {
     file.Abandon();
     EndEntry(shown, false, false);
     ++failed_;
     throw ECancelled();
   }
-  const bool crc_ok = data_ok && (!item.crc_known || crc.Matches(item.crc));
+  const bool crc_ok = data_ok && (!item.crc_known || (kept ? *kept : crc).Matches(item.crc));
   if (!crc_ok) {
     file.Abandon();
     EndEntry(shown, false, data_ok);
@@ -160,7 +165,7 @@ TItemResult TUnBase::ExtractItem(const TExtractItem& item, TItemData& data) {
 }
 
 bool TUnBase::CopyData(const TExtractItem& item, TItemData& data, platform::PendingOutput* file,
-                       std::string* link_target, TCrcAccumulator& crc) {
+                       std::string* link_target, TCrcAccumulator* crc) {
   std::vector<unsigned char> buffer(kChunk);
   TStream32* stream = output_ == eoOwnStream      ? own_stream_.get()
                       : output_ == eoCallerStream ? caller_stream_
@@ -180,7 +185,7 @@ bool TUnBase::CopyData(const TExtractItem& item, TItemData& data, platform::Pend
       ReportError(item.name, "more data than the header records", kMsgDecompressionError);
       return false;
     }
-    crc.Update(buffer.data(), static_cast<std::size_t>(n));
+    if (crc) crc->Update(buffer.data(), static_cast<std::size_t>(n));
     if (file && !file->Write(buffer.data(), static_cast<std::size_t>(n))) {
       const int error = errno;
       if (FullDisk(error)) StopForFullDisk(Counters().output_path, error);

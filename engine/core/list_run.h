@@ -30,6 +30,8 @@ class TListRun {
   virtual void SetArcType(TArcType type) = 0;
   virtual void SetOffsetStart(int64_t offset) = 0;
   virtual void SetHeaderTypeState(THeaderTypeState state) = 0;
+  // The archive's own comment as stored, for a type that keeps one.
+  virtual void SetArchiveComment(std::string /*comment*/) {}
 
   // ---- Options ----
   virtual bool TranslateOemChar() const = 0;

@@ -86,6 +86,17 @@ std::string BuildName(const TFormatTable& formats, TArcType type, const std::str
   return folder + "/" + stem + ending;
 }
 
+// Whether a new archive of type keeps an archive comment: its family's writer writes one for a
+// writable type that carries a comment, and writes it alike for the family's other types (a
+// JAR is written as a ZIP is).
+bool KeepsArchiveComment(const TFormatTable& formats, TArcType type) {
+  const TFormatRow* family = formats.Family(type);
+  if (!family || !family->make_writer || !formats.Type(type).Uses(kUseWrite)) return false;
+  for (const TArcTypeRow& row : family->types)
+    if (row.Uses(kUseComment) && row.Uses(kUseWrite)) return true;
+  return false;
+}
+
 // Writes a copy of the file at from (followed if it is a link) to the new file to.
 bool CopyFile(const std::string& from, const std::string& to) {
   platform::File source = platform::File::OpenRead(from);
@@ -154,6 +165,7 @@ struct TArc2Arc::Work {
   std::string built;        // the new archive's path inside build
   int listed_files = 0;     // entries with data the listing selected
   int extracted_files = 0;
+  std::string comment;  // the source's archive comment, when the target keeps it
   bool encrypted = false;
   bool add_to = false;  // the source's entries go into a copy of the existing target
 };
@@ -278,6 +290,14 @@ bool TArc2Arc::ExtractPhase(Work& work) {
       if (!entry.is_directory) ++work.listed_files;
     };
     reader.Activate();
+    // The archive comment goes into a new archive of a type that keeps one; an archive added
+    // to keeps its own.
+    if (!reader.ArchiveComment().empty()) {
+      if (KeepsArchiveComment(Formats(), out_arc_type_) && !gzip_step_ && !work.add_to)
+        work.comment = reader.ArchiveComment();
+      else
+        summary_.not_carried.push_back("archive comment");
+    }
   }
   if (entry_comments) summary_.not_carried.push_back("entry comments");
 
@@ -370,6 +390,7 @@ bool TArc2Arc::CompressPhase(Work& work) {
   writer->SetDeflateType(dtDeflateN);
   writer->SetTranslateOemChar(TranslateOemChar());
   if (target_password_) writer->SetPassword(*target_password_);
+  if (!work.comment.empty()) writer->SetArchiveComment(work.comment);
 
   bool failed = false;
   writer->OnBegin = OnCompressBegin;

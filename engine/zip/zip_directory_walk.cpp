@@ -39,6 +39,16 @@ std::string UnicodePathField(std::span<const uint8_t> extra, std::string_view he
   return path;
 }
 
+std::string UnicodePathText(std::span<const uint8_t> extra) {
+  std::string path;
+  ForEachExtraBlock(extra, [&](uint16_t id, std::span<const uint8_t> data) {
+    if (id != kUnicodePathBlockId || data.size() < 5 || data[0] != 1) return true;
+    path.assign(reinterpret_cast<const char*>(data.data() + 5), data.size() - 5);
+    return false;
+  });
+  return path;
+}
+
 ZipDirectoryWalker::ZipDirectoryWalker(const RandomAccessSource& source, int64_t start, bool central,
                                        int64_t sfx_prefix_size, EndRecordKind end_kind,
                                        ScrambleKeys scramble_keys)

@@ -84,5 +84,7 @@ class ZipDirectoryWalker {
 // The Info-ZIP Unicode path extra field (0x7075): version 1, the CRC-32 of the header's name,
 // then the UTF-8 name. Empty when absent or when the CRC shows the name was changed since.
 std::string UnicodePathField(std::span<const uint8_t> extra, std::string_view header_name);
+// The same field's UTF-8 name whatever its CRC says; empty when there is no such field.
+std::string UnicodePathText(std::span<const uint8_t> extra);
 
 }  // namespace orvix::zip

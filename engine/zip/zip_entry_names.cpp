@@ -29,6 +29,21 @@ std::string EntryNameOf(const ZipEntryRecord& r, bool translate_oem) {
   return StoredNameToInternal(r.name, origin, translate_oem);
 }
 
+bool LocalNameMatches(const ZipEntryRecord& central, std::string_view local_name, uint16_t local_flags,
+                      std::span<const uint8_t> local_extra) {
+  if (local_name == central.name) return true;
+  const std::span<const uint8_t> central_extra(reinterpret_cast<const uint8_t*>(central.extra.data()),
+                                               central.extra.size());
+  const std::string local_unicode = UnicodePathText(local_extra);
+  if (!local_unicode.empty() && local_unicode == UnicodePathText(central_extra)) return true;
+  // The local header read as the listing reads a header of the local walk.
+  ZipEntryRecord local;
+  local.name = std::string(local_name);
+  local.header.flags = local_flags;
+  local.unicode_path = UnicodePathField(local_extra, local.name);
+  return EntryNameOf(local, false) == EntryNameOf(central, false);
+}
+
 bool IsDirectory(const ZipEntryRecord& r, const std::string& name) {
   if (r.header.external_attributes & kDosDirectory) return true;
   if (!name.empty() && name.back() == '/') return true;

@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/errors.h"
 #include "engine/core/file_source.h"
@@ -16,6 +18,7 @@
 #include "engine/zip/zip_facts.h"
 #include "engine/zip/zip_item_data.h"
 #include "engine/zip/zip_span_disks.h"
+#include "engine/zip/zip_test_ahead.h"
 #include "engine/zip/zip_volume_stream.h"
 #include "platform/file.h"
 
@@ -128,19 +131,37 @@ void TUnZip::ExtractBody() {
   const EndRecordKind end_kind = where.end_record ? where.end_record->kind : EndRecordKind::kPlain;
   const uint32_t last_disk = multi_volume && where.end_record ? where.end_record->this_disk : 0;
 
-  // First pass: the run's totals and the newest date, without holding the entries.
+  // A test of a one-file archive decodes the plain entries ahead on a second thread.
+  const bool test_ahead = Output() == eoNone && central && !multi_volume && ZipTestAhead::Useful();
+  std::vector<std::optional<ZipAheadJob>> ahead_jobs;
+
+  // First pass: the run's totals and the newest date, without holding the entries (a test on
+  // two threads keeps what the second one needs of each).
   {
     int64_t total = 0;
     ZipDirectoryWalker walker(source, start, central, where.sfx_prefix_size, end_kind);
     ZipEntryRecord r;
     while (!Cancel() && walker.Next(r)) {
       const std::string name = EntryNameOf(r, TranslateOemChar());
-      if (!Selected(name) || KindOf(r, name, jar) == TItemKind::kDirectory) continue;
+      if (!Selected(name)) continue;
+      const TItemKind kind = KindOf(r, name, jar);
+      if (test_ahead) {
+        std::optional<ZipAheadJob>& job = ahead_jobs.emplace_back();
+        if (kind == TItemKind::kFile && !r.Encrypted() && UnsupportedZipEntry(r.header.method, r.header.flags) == 0)
+          job = ZipAheadJob{r.local_header_position,
+                            r.compressed_size,
+                            static_cast<int64_t>(std::min<uint64_t>(r.uncompressed_size, INT64_MAX)),
+                            r.header.method, r.header.flags};
+      }
+      if (kind == TItemKind::kDirectory) continue;
       total = AddToTotal(total, static_cast<int64_t>(std::min<uint64_t>(r.uncompressed_size, INT64_MAX / 4)));
       NoteEntryDate(r.header.DosDateTime());
     }
     SetRunTotal(total);
   }
+  std::optional<ZipTestAhead> ahead;
+  if (test_ahead && !Cancel()) ahead.emplace(directory_path, std::move(ahead_jobs));
+  std::size_t taken = 0;  // entries the run took so far
 
   std::optional<ZipSpanDisks> disks;
   if (spanned) disks.emplace(*this, last_disk, directory_file.Size());
@@ -160,6 +181,7 @@ void TUnZip::ExtractBody() {
   };
 
   auto extract_entry = [&](const ZipEntryRecord& r, const std::string& name) {
+    const std::size_t index = taken++;
     const uint32_t disk = multi_volume ? r.disk : 0;
     if (disks) disks->Want(disk, r.local_header_position);
     if (!volumes.Reach(disk)) stop_for_volume(disk);
@@ -170,7 +192,7 @@ void TUnZip::ExtractBody() {
       if (!is_directory) SkipEntry(static_cast<int64_t>(std::min<uint64_t>(r.uncompressed_size, INT64_MAX / 4)));
       return;
     }
-    if (central && local.name != r.name) {
+    if (central && !LocalNameMatches(r, local.name, local.header.flags, local.extra)) {
       FailEntry(name, kMsgInconsistentLocalHeader);
       if (!is_directory) SkipEntry(static_cast<int64_t>(std::min<uint64_t>(r.uncompressed_size, INT64_MAX / 4)));
       return;
@@ -187,8 +209,12 @@ void TUnZip::ExtractBody() {
       params.aes = r.extras.aes;
       params.method = r.extras.aes.method;
     }
-    ZipItemData data(volumes, params, {});
-    ExtractItem(item, data);
+    if (std::unique_ptr<TItemData> decoded = ahead ? ahead->Take(index) : nullptr) {
+      ExtractItem(item, *decoded);
+    } else {
+      ZipItemData data(volumes, params, {});
+      ExtractItem(item, data);
+    }
     // An entry that ran into a refused volume ends the run like a refusal before it.
     if (volumes.FailedCode() != 0) stop_for_volume(static_cast<uint32_t>(VolumeNumber()));
   };

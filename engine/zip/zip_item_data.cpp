@@ -181,7 +181,17 @@ int64_t ZipItemData::Read(void* buffer, int64_t count) {
     error_ = kMsgCrcFailed;
     return -1;
   }
+  // Data that ends short of the size the headers record is not the entry they describe, even
+  // when the bytes there match the CRC.
+  if (n == 0 && params_.uncompressed_size >= 0 && stream_->TotalOut() != params_.uncompressed_size) {
+    error_ = kMsgFileSizeDifferent;
+    return -1;
+  }
   return n;
+}
+
+const TCrcAccumulator* ZipItemData::RunningCrc32() const {
+  return stream_ ? &stream_->Crc() : nullptr;
 }
 
 int ZipItemData::ErrorCode() const {

@@ -62,6 +62,8 @@ class ZipItemData final : public TItemData {
   bool Start() override;
   int64_t Read(void* buffer, int64_t count) override;
   int ErrorCode() const override;
+  // TDecompressStream sums every plain byte it hands out.
+  const TCrcAccumulator* RunningCrc32() const override;
 
  private:
   bool StartAes();

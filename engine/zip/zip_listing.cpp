@@ -100,6 +100,12 @@ void ListZip(TListRun& run) {
     }
   }
   run.SetHeaderTypeState(where.state);
+  if (where.end_record && where.end_record->comment_length > 0) {
+    std::string comment(where.end_record->comment_length, '\0');
+    if (source->ReadAt(where.end_record->CommentPosition(), comment.data(), comment.size()) ==
+        static_cast<int64_t>(comment.size()))
+      run.SetArchiveComment(std::move(comment));
+  }
 
   // A damaged directory: the application decides whether the local headers are worth walking.
   if (!multi_volume && (!where.state.Contains(htCentral) || !where.state.Contains(htEnding)) &&

@@ -53,12 +53,13 @@ struct Volume {
   }
 };
 
-// The main header of a volume, and where its first local header lies; -1 when it is missing
-// or damaged.
-int64_t FirstLocalHeader(const RandomAccessSource& source, int64_t start, bool& multi_volume) {
+// The main header of a volume (its comment is the archive's), and where its first local header
+// lies; -1 when it is missing or damaged.
+int64_t FirstLocalHeader(const RandomAccessSource& source, int64_t start, bool& multi_volume, std::string& comment) {
   ArjHeader main;
   if (ReadArjHeader(source, start, main) != ArjRead::kOk) return -1;
   multi_volume = (main.flags & kFlagVolume) != 0;
+  comment = main.comment;
   return main.position + main.header_size;
 }
 
@@ -71,11 +72,14 @@ void ListArj(TListRun& run) {
     return;
   }
   bool multi_volume = false;
-  int64_t pos = FirstLocalHeader(*volume.source, std::max<int64_t>(run.Location().offset_start, 0), multi_volume);
+  std::string comment;
+  int64_t pos =
+      FirstLocalHeader(*volume.source, std::max<int64_t>(run.Location().offset_start, 0), multi_volume, comment);
   if (pos < 0) {
     run.Error(run.ArchiveFile(), "", kMsgBadFileHeader);
     return;
   }
+  run.SetArchiveComment(std::move(comment));
 
   const TVolumeNaming& naming = kArjFormat.types[0].volumes;
   std::set<std::string> visited{volume.path};
@@ -103,7 +107,8 @@ void ListArj(TListRun& run) {
         complete = false;
         break;
       }
-      pos = FirstLocalHeader(*volume.source, 0, multi_volume);
+      std::string volume_comment;
+      pos = FirstLocalHeader(*volume.source, 0, multi_volume, volume_comment);
       ArjHeader part;
       if (pos < 0 || ReadArjHeader(*volume.source, pos, part) != ArjRead::kOk) {
         run.Error(volume.path, "", kMsgBadFileHeader);

@@ -3,6 +3,7 @@
 // for any reason leaves an existing target exactly as it was, with nothing left beside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -215,6 +216,44 @@ TEST_F(Conversion, ALinkThatBecomesACopyIsListedAsNotCarriedOver) {
   EXPECT_NE(summary.not_carried[0].find("links"), std::string::npos);
   ASSERT_GT(ExtractAll(tmp / "out/t.zip", tmp.path() / "x"), 0);
   EXPECT_EQ(TreeOf(tmp.path() / "x")["link.txt"], "target text");
+}
+
+std::string ArchiveCommentOf(const std::string& archive) {
+  TZezAV reader(AllFormats());
+  reader.SetArchiveFile(archive);
+  reader.SetFileSpec({"*"});
+  reader.OnRead = [](TComponent&, int64_t, int) {};
+  reader.Activate();
+  return reader.ArchiveComment();
+}
+
+// The source's archive comment goes into a target that keeps one, and is listed as not carried
+// over by one that does not.
+TEST_F(Conversion, TheArchiveCommentIsCarriedOrListedAsNotCarriedOver) {
+  const char* make = "printf 'release notes\\nline two\\n' | zip -qr -z ../commented.zip .";
+  ASSERT_EQ(RunShell(make, tmp.path() / "src").status, 0);
+  const std::string source = tmp / "commented.zip";
+  const std::string comment = ArchiveCommentOf(source);
+  ASSERT_NE(comment.find("line two"), std::string::npos);
+  fs::create_directories(tmp.path() / "out");
+
+  struct Case {
+    TArcType type;
+    const char* name;
+    bool keeps_comment;
+  };
+  for (const Case& c : {Case{atZip, "t.zip", true}, Case{atJar, "t.jar", true}, Case{atLha, "t.lzh", false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string target = tmp / (std::string("out/") + c.name);
+    const TConvertSummary summary = ConvertArchive(source, target, c.type);
+    ASSERT_TRUE(summary.committed) << summary.error;
+    const bool listed = std::find(summary.not_carried.begin(), summary.not_carried.end(), "archive comment") !=
+                        summary.not_carried.end();
+    EXPECT_EQ(listed, !c.keeps_comment);
+    if (c.keeps_comment) {
+      EXPECT_EQ(ArchiveCommentOf(target), comment);
+    }
+  }
 }
 
 }  // namespace

@@ -168,6 +168,8 @@ TEST(ZipExtractTools, CorpusSamplesPassTheirCrc) {
       {"test_read_format_zip_lzma.zipx", 1, nullptr},
       {"test_read_format_zip_lzma_stream_end.zipx", 1, nullptr},
       {"test_read_format_zip_7z_lzma.zip", 0, nullptr},
+      // Local names spelled otherwise than the central ones, with the same Unicode path fields.
+      {"test_read_format_zip_7075_utf8_paths.zip", 4, nullptr},
       {"test_read_format_zip_zstd.zipx", 1, nullptr},
       {"test_read_format_zip_winzip_aes128.zip", 1, "password"},
       {"test_read_format_zip_winzip_aes256.zip", 1, "password"},
@@ -188,6 +190,32 @@ TEST(ZipExtractTools, CorpusSamplesPassTheirCrc) {
       EXPECT_EQ(run.done, s.entries) << run.Codes();
     }
     for (const auto& [name, pass] : run.ends) EXPECT_TRUE(pass) << name;
+  }
+}
+
+// Corpus samples whose data is not what their headers describe fail the entry, however well
+// the bytes there match their CRC.
+TEST(ZipExtractTools, CorpusSamplesThatDisagreeWithTheirHeadersFail) {
+  const fs::path corpus = fs::path(ORVIX_CORPUS_DIR) / "zip";
+  if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  struct Sample {
+    const char* file;
+    const char* entry;
+    int code;
+  } samples[] = {
+      // 5 stored bytes where the ZIP64 field records 4 GiB more.
+      {"test_read_format_zip_uncompressed_size_off_by_4gib.zip", "hello.txt", kMsgFileSizeDifferent},
+  };
+  for (const Sample& s : samples) {
+    SCOPED_TRACE(s.file);
+    TempDir tmp;
+    const ExtractRun run = RunExtract((corpus / s.file).string(), tmp / "out");
+    EXPECT_EQ(run.done, 0);
+    EXPECT_EQ(run.failed, 1);
+    ASSERT_EQ(run.reports.size(), 1u) << run.Codes();
+    EXPECT_EQ(run.reports[0].file, s.entry);
+    EXPECT_EQ(run.reports[0].code, s.code);
+    EXPECT_FALSE(fs::exists(tmp.path() / "out" / s.entry));
   }
 }
 
