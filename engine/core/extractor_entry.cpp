@@ -180,7 +180,9 @@ bool TUnBase::CopyData(const TExtractItem& item, TItemData& data, platform::Pend
       ReportError(item.name, "more data than the header records", kMsgDecompressionError);
       return false;
     }
-    crc.Update(buffer.data(), static_cast<std::size_t>(n));
+    // An entry with no CRC of its own (TAR, a gzip whose members check themselves as they end)
+    // is not summed here: that would only repeat the decoder's work.
+    if (item.crc_known) crc.Update(buffer.data(), static_cast<std::size_t>(n));
     if (file && !file->Write(buffer.data(), static_cast<std::size_t>(n))) {
       const int error = errno;
       if (FullDisk(error)) StopForFullDisk(Counters().output_path, error);
