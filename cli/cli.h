@@ -46,5 +46,6 @@ void AddMoveCommand(CLI::App& app, CommandAction& chosen);
 void AddDeleteCommand(CLI::App& app, CommandAction& chosen);
 void AddTestCommand(CLI::App& app, CommandAction& chosen);
 void AddConvertCommand(CLI::App& app, CommandAction& chosen);
+void AddGzipCommand(CLI::App& app, CommandAction& chosen);
 
 }  // namespace orvix::cli

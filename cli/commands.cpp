@@ -22,6 +22,7 @@ constexpr CommandAdder kCommands[] = {
     AddDeleteCommand,
     AddTestCommand,
     AddConvertCommand,
+    AddGzipCommand,
 };
 
 constexpr const char* kExitStatusText =

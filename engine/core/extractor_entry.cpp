@@ -127,7 +127,8 @@ TItemResult TUnBase::ExtractItem(const TExtractItem& item, TItemData& data) {
   // A sum the data keeps of its own bytes stands for the run's: each byte is summed once.
   const TCrcAccumulator* kept = item.crc_kind == TCrcKind::Crc32 ? data.RunningCrc32() : nullptr;
   const bool data_ok =
-      CopyData(item, data, file.IsOpen() ? &file : nullptr, link ? &link_target : nullptr, kept ? nullptr : &crc);
+      CopyData(item, data, file.IsOpen() ? &file : nullptr, link ? &link_target : nullptr,
+               kept || !item.crc_known ? nullptr : &crc);
   if (Cancel()) {
     file.Abandon();
     EndEntry(shown, false, false);

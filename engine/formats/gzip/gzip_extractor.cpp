@@ -9,6 +9,7 @@
 #include "engine/formats/gzip/compress_reader.h"
 #include "engine/formats/gzip/gzip_member.h"
 #include "engine/formats/gzip/gzip_names.h"
+#include "engine/formats/gzip/read_ahead_stream.h"
 #include "engine/formats/tar/forward_source.h"
 #include "engine/formats/tar/tar_header.h"
 #include "platform/file.h"
@@ -131,7 +132,9 @@ void TUnGZip::ExtractBody() {
     FailEntry(name, decoder.error);
     return;
   }
-  DecodedStream& stream = *decoder.stream;
+  // Decoded ahead while the run writes, as gzip and tar share the work through a pipe.
+  ReadAheadStream ahead(*decoder.stream);
+  DecodedStream& stream = ahead;
   HeadedStream headed(stream);
 
   const std::vector<uint8_t>& head = headed.Head();

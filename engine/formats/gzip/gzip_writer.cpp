@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/conversions.h"
+#include "engine/core/crc.h"
 #include "engine/core/errors.h"
 #include "engine/core/messages.h"
 #include "engine/core/random_access.h"
@@ -13,14 +14,21 @@
 
 namespace orvix::gzip {
 
-TGZip::TGZip(const TFormatTable& formats) : TCompBase(formats, atGZip, ".gz") { SetCompressMethod(cmDeflate); }
+TGZip::TGZip(const TFormatTable& formats) : TCompBase(formats, atGZip, ".gz") {
+  SetCompressMethod(cmDeflate);
+  SetConfirmOverwrites(true);
+}
+
+// A gzip file holds one file: a second one ends the run before anything is written.
+void TGZip::BeginItems(TWriterList& list) {
+  int files = 0;
+  for (const TWriterItem& item : list.Items())
+    if (item.state == isCompress && !item.is_directory) ++files;
+  if (files > 1) throw E_RAISE(kMsgInvalidArchiveType, "a gzip file holds one file");
+}
 
 bool TGZip::CompressItem(TWriterItem& item, TStream32& out) {
   if (item.is_directory) return false;
-  if (members_++ > 0) {
-    ReportError(item.disk_path, "a gzip file holds one file", kMsgInvalidArchiveType);
-    return false;
-  }
   int open_error = 0;
   platform::File file = platform::File::OpenRead(item.disk_path, &open_error);
   if (!file.IsOpen()) {
@@ -65,20 +73,24 @@ void TGZip::ListArchive(const RandomAccessSource&) {
   if (OnRead) OnRead(*this, 0, 1);
 }
 
-// The one member as its header names it, with the trailer's CRC and size.
-std::vector<TWrittenEntry> TGZip::ReadBack(const RandomAccessSource& archive) {
+// The member as its header names it, when the whole file decodes with every CRC and size
+// right: what a moved source is checked against before it goes.
+// The decoder reads a stream, so the committed file is opened again by its name.
+std::vector<TWrittenEntry> TGZip::ReadBack(const RandomAccessSource&) {
   std::vector<TWrittenEntry> entries;
-  uint8_t h[10], t[8];
-  if (archive.Size() < 18 || archive.ReadAt(0, h, 10) != 10 || archive.ReadAt(archive.Size() - 8, t, 8) != 8 ||
-      !(h[3] & kFlagName))
-    return entries;
-  std::string name;
-  for (int64_t at = 10; at < archive.Size() && name.size() < 4096; ++at) {
-    char c;
-    if (archive.ReadAt(at, &c, 1) != 1 || c == '\0') break;
-    name += c;
+  TFileStream32 file(ArchiveFile(), TFileMode::fmOpenRead);
+  if (!file.IsOpen()) return entries;
+  GzipReader reader(file);
+  if (reader.HeaderError() != 0 || !reader.FirstHeader().name) return entries;
+  std::vector<uint8_t> chunk(1 << 16);
+  int64_t size = 0, n;
+  TCrcAccumulator crc;
+  while ((n = reader.Read(chunk.data(), static_cast<int64_t>(chunk.size()))) > 0) {
+    size += n;
+    crc.Update(chunk.data(), static_cast<std::size_t>(n));
   }
-  entries.push_back({name, static_cast<int64_t>(Le32(t + 4)), Le32(t)});
+  if (n < 0 || reader.TrailingBytes()) return entries;
+  entries.push_back({*reader.FirstHeader().name, size, crc.Final()});
   return entries;
 }
 
