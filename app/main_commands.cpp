@@ -21,6 +21,8 @@ constexpr TCommandRow kCommandRows[] = {
     {acRefresh, &TMainController::acRefreshExecute},
     {acExit, &TMainController::acExitExecute},
     // Actions
+    {acExtract, &TMainController::acExtractExecute},
+    {acDelete, &TMainController::acDeleteExecute},
     {acCancelTask, &TMainController::CancelRunningOperation},
     // Edit
     {acSelectAll, &TMainController::acSelectAllExecute},

@@ -1,5 +1,7 @@
 #include "app/main_controller.h"
 
+#include "app/working_folder.h"
+
 namespace orvix::app {
 
 TMainController::TMainController(TMainUi& ui, SettingsStore& store, MruList& mru, bool interactive)
@@ -16,6 +18,7 @@ TMainController::TMainController(TMainUi& ui, SettingsStore& store, MruList& mru
   WireComponent(dorZezAV_, "tzezav");
   WireComponent(dorTree_, "tzezav");
   view_.SetInteractive(interactive_);
+  working_folder_ = HomeFolder();
 }
 
 TMainController::~TMainController() = default;

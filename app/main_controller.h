@@ -198,6 +198,42 @@ class TMainController {
   void ClearLastOutput() { last_output_.clear(); }
   void acViewLastOutputExecute();
 
+  // ---- Extract (extract_flow.cpp) ----
+  // How an extraction ended: cancelled, or by its counts (done counts only verified entries;
+  // errors counts the errors the run reported, also those of no single entry).
+  struct TExtractOutcome {
+    bool ran = false;  // an extractor ran (false: nothing to extract, or it could not start)
+    bool cancelled = false;
+    int done = 0, failed = 0, skipped = 0, errors = 0;
+    bool Clean() const { return ran && !cancelled && failed == 0 && skipped == 0 && errors == 0; }
+  };
+  // The Extract command: the dialog, then the extraction it describes, and its result message.
+  void acExtractExecute();
+  // Extracts every entry of archive below destination (typed form, see ResolveTypedPath; an
+  // empty one is refused) without a dialog; the result message when show_message; the folder
+  // is opened afterwards only after a clean run.
+  TExtractOutcome CmdExtract(const std::string& archive, const std::string& destination, bool open_folder,
+                             bool show_message, bool use_stored_dirs = true);
+  // Extracts exactly the selected rows of the open archive below destination (an absolute
+  // folder) without a dialog or a result message; existing files are asked about.
+  TExtractOutcome CmdExtractSelected(const std::string& destination, bool use_stored_dirs = true);
+  // The folder relative paths start from; the home folder at first, then the last folder
+  // extracted to.
+  const std::string& WorkingFolder() const { return working_folder_; }
+  void SetWorkingFolder(std::string folder) { working_folder_ = std::move(folder); }
+  // The result message of an extraction (empty for a clean run when none is wanted).
+  static std::string ExtractResultText(const TExtractOutcome& outcome);
+
+  // ---- Delete (delete_flow.cpp) ----
+  // Deletes exactly the selected rows' entries after an explicit Yes; the list is read again
+  // from the archive afterwards.
+  void acDeleteExecute();
+
+  // ---- Drag out of the list (drag_out_flow.cpp) ----
+  // Extracts the selected rows into a fresh private folder and returns the paths a drag offers
+  // (the top-level files and folders made there); empty when nothing was extracted cleanly.
+  std::vector<std::string> ExtractSelectionForDrag();
+
   // ---- Check-out (checkout_flow.cpp) ----
   bool ExitCheckoutCheck();
 
@@ -212,6 +248,10 @@ class TMainController {
   void RemoveStaleTempFolders();
   void RemoveTempFolders();
   void SettingsReloaded();
+  struct TExtractJob;
+  TExtractOutcome RunExtraction(const TExtractJob& job);
+  std::vector<std::string> SelectedNames() const;
+  std::vector<std::string> ShownNames() const;
 
   TMainUi& ui_;
   SettingsStore& store_;
@@ -257,6 +297,8 @@ class TMainController {
   bool close_after_listing_ = false;
 
   std::string last_output_;
+  int run_errors_ = 0;  // errors reported since the running command began
+  std::string working_folder_;
 };
 
 }  // namespace orvix::app

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/config_ui.h"
+#include "app/extract_ui.h"
 #include "app/find_ui.h"
 #include "app/look_ui.h"
 #include "app/message_ui.h"
@@ -21,6 +22,7 @@ class TMainUi : public TMessageUi,
                 public TFindUi,
                 public TLookUi,
                 public TWindowUi,
-                public TConfigUi {};
+                public TConfigUi,
+                public TExtractUi {};
 
 }  // namespace orvix::app

@@ -46,6 +46,8 @@ void TMainController::OpenChosenFile(const std::string& chosen) {
   const std::string file = platform::AbsolutePath(chosen);
   filter_text_ = std::string(kDefaultFilter);
   last_output_.clear();
+  // A password belongs to the archive it was typed for.
+  if (file != ArchiveFile()) session_password_.clear();
   if (settings_.OpenLast) {
     settings_.OpenLastPath = FolderOf(file);
     store_.WriteRegString("Folders", "OpenLastPath", settings_.OpenLastPath);
@@ -144,6 +146,7 @@ void TMainController::ShowListingErrors() {
 
 void TMainController::acRefreshExecute() {
   if (!CheckArchiveExists()) return;
+  last_output_.clear();
   DisplayArchive(ArchiveFile(), true);
 }
 

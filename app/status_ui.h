@@ -34,6 +34,8 @@ class TStatusUi {
   virtual void ProcessMessages() = 0;
   // The progress window: shown with the main window disabled, or closed again.
   virtual void ShowProgress(bool show) = 0;
+  // The progress window's two bars (percent of the entry and of the run) and the entry's name.
+  virtual void SetProgressBars(int current, int total, const std::string& name) = 0;
 };
 
 }  // namespace orvix::app

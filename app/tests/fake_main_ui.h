@@ -92,6 +92,8 @@ class FakeMainUi : public app::TMainUi {
   void SetBusy(bool b) override { busy = b; }
   void ProcessMessages() override {}
   void ShowProgress(bool show) override { progress_shown = show; }
+  int progress_updates = 0;
+  void SetProgressBars(int, int, const std::string&) override { ++progress_updates; }
 
   // ---- TViewUi ----
   app::TActionStates actions{};
@@ -167,6 +169,34 @@ class FakeMainUi : public app::TMainUi {
     return false;
   }
   void SettingsChanged() override { ++settings_changed; }
+
+  // ---- TExtractUi ----
+  // Each dialog shown is recorded with the options it started from; an answer changes them and
+  // returns true for Extract. No answers left: Cancel.
+  std::vector<std::pair<app::TExtractChoices, app::TExtractOptions>> extract_dialogs;
+  std::deque<std::function<bool(app::TExtractOptions&)>> extract_answers;
+  struct OverwriteCall {
+    app::TFileFacts existing, incoming;
+  };
+  std::vector<OverwriteCall> overwrite_calls;
+  std::deque<app::TOverwriteAnswer> overwrite_answers;  // empty: No, as a closed dialog answers
+  std::vector<std::string> opened_folders;
+
+  bool AskExtractOptions(const app::TExtractChoices& choices, app::TExtractOptions& options) override {
+    extract_dialogs.emplace_back(choices, options);
+    if (extract_answers.empty()) return false;
+    auto answer = std::move(extract_answers.front());
+    extract_answers.pop_front();
+    return answer(options);
+  }
+  app::TOverwriteAnswer AskOverwrite(const app::TFileFacts& existing, const app::TFileFacts& incoming) override {
+    overwrite_calls.push_back({existing, incoming});
+    if (overwrite_answers.empty()) return app::TOverwriteAnswer::kNo;
+    const app::TOverwriteAnswer a = overwrite_answers.front();
+    overwrite_answers.pop_front();
+    return a;
+  }
+  void OpenFolder(const std::string& folder) override { opened_folders.push_back(folder); }
 };
 
 }  // namespace orvix::testing

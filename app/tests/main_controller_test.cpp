@@ -114,7 +114,7 @@ TEST_F(MainControllerTest, OpensAnArchiveWithRowsColumnsTotalsAndRecentFile) {
   EXPECT_TRUE(ui_.actions[acCloseArchive]);
   EXPECT_TRUE(ui_.actions[acFind]);
   EXPECT_FALSE(ui_.actions[acFindNext]);
-  EXPECT_FALSE(ui_.actions[acExtract]);  // extractor not in the engine yet: disabled, not faked
+  EXPECT_TRUE(ui_.actions[acExtract]);
 
   controller_->acCloseArchiveExecute();
   EXPECT_EQ(ui_.caption, "Orvix");
@@ -305,6 +305,9 @@ TEST_F(MainControllerTest, EveryBuiltCommandRunsItsOwnHandler) {
       {acFind, [&] { ui_.find_answers = {txt}; },
        [&] { return controller_->SearchMade() && view.Caption(ui_.shown_row) == "alpha.txt"; }},
       {acFindNext, [] {}, [&] { return view.Caption(ui_.shown_row) == "delta.txt"; }},
+      {acDelete, [] {},
+       [&] { return ui_.Texts().back() == "Are you sure you want to\rDELETE the selected file ?"; }},
+      {acExtract, [] {}, [&] { return ui_.extract_dialogs.size() == 1; }},
       {acShowFilter, [] {}, [&] { return ui_.filter_bar_toggles == 1 && ui_.explorer_toggles == 0; }},
       {acShowExplorer, [] {}, [&] { return ui_.explorer_toggles == 1 && ui_.filter_bar_toggles == 1; }},
       {acViewLastOutput, [&] { running.OnError(running, "a.txt", "", "0", 25151); },
@@ -332,7 +335,7 @@ TEST_F(MainControllerTest, EveryBuiltCommandRunsItsOwnHandler) {
   }
   // A command without a flow does nothing.
   ui_.messages.clear();
-  controller_->Execute(acExtract);
+  controller_->Execute(acHelpContents);
   EXPECT_TRUE(ui_.messages.empty());
   EXPECT_EQ(controller_->ArchiveFile(), zip);
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QMimeData>
 #include <QStyle>
 
 #include "app/windows/qt_text.h"
@@ -72,6 +73,25 @@ int TArchiveListModel::SectionOf(TColumnId id) const {
     if (columns[i] == id) return static_cast<int>(i);
   }
   return -1;
+}
+
+Qt::ItemFlags TArchiveListModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags f = QAbstractTableModel::flags(index);
+  if (index.isValid() && drag_files) f |= Qt::ItemIsDragEnabled;
+  return f;
+}
+
+QStringList TArchiveListModel::mimeTypes() const {
+  return {"text/uri-list"};
+}
+
+QMimeData* TArchiveListModel::mimeData(const QModelIndexList&) const {
+  if (!drag_files) return nullptr;
+  const QList<QUrl> urls = drag_files();
+  if (urls.isEmpty()) return nullptr;
+  auto* data = new QMimeData;
+  data->setUrls(urls);
+  return data;
 }
 
 }  // namespace orvix::windows

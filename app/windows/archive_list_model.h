@@ -3,7 +3,10 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QList>
 #include <QMimeDatabase>
+#include <QUrl>
+#include <functional>
 
 #include "app/archive_view.h"
 
@@ -23,6 +26,14 @@ class TArchiveListModel : public QAbstractTableModel {
   void Reset();
   app::TColumnId ColumnAt(int section) const { return view_.Columns()[section]; }
   int SectionOf(app::TColumnId id) const;
+
+  // Dragging rows out: the files the drag carries, made when the drag starts (the selected
+  // entries extracted); empty cancels the drag.
+  std::function<QList<QUrl>()> drag_files;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+  Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
 
  private:
   app::TArchiveView& view_;

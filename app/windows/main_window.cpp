@@ -86,6 +86,7 @@ TfmMain::TfmMain(SettingsStore& store, MruList& mru, QWidget* parent)
   BuildActions();
   BuildMenus();
   BuildStatusBar();
+  BuildDragOut();
   BuildToolbarMenu();
   BuildColumnMenu();
 }

@@ -86,6 +86,7 @@ class TfmMain : public QMainWindow, public app::TMainUi {
   void SetBusy(bool busy) override;
   void ProcessMessages() override;
   void ShowProgress(bool show) override;
+  void SetProgressBars(int current, int total, const std::string& name) override;
   // ---- TViewUi (main_window_view.cpp) ----
   void RowsChanged() override;
   void TreeChanged() override;
@@ -107,6 +108,10 @@ class TfmMain : public QMainWindow, public app::TMainUi {
   bool EditConfiguration(const app::TConfigRequest& request, app::AppSettings& settings,
                          bool& associations_visited) override;
   void SettingsChanged() override;
+  // ---- TExtractUi (main_window_extract.cpp) ----
+  bool AskExtractOptions(const app::TExtractChoices& choices, app::TExtractOptions& options) override;
+  app::TOverwriteAnswer AskOverwrite(const app::TFileFacts& existing, const app::TFileFacts& incoming) override;
+  void OpenFolder(const std::string& folder) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -131,6 +136,8 @@ class TfmMain : public QMainWindow, public app::TMainUi {
   void RestorePlacement();
   // main_window_status.cpp
   void BuildStatusBar();
+  // main_window_extract.cpp
+  void BuildDragOut();
   // main_window_view.cpp
   void ListSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
   void TreeSelectionChanged();

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <ostream>
 
+#include "app/windows/password_dialog.h"
 #include "app/windows/qt_text.h"
 
 namespace orvix::windows {
@@ -136,11 +137,10 @@ bool TfmMain::AskPassword(const std::string& file_name, std::string& password) {
                TMsgAnswer::maCancel);
     return false;
   }
-  bool ok = false;
-  const QString text = QInputDialog::getText(this, tr("Password"), tr("Password for %1:").arg(Q(file_name)),
-                                             QLineEdit::Password, {}, &ok);
-  if (ok) password = text.toStdString();
-  return ok;
+  TfmPassword dialog(file_name, this);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  password = dialog.Password();
+  return true;
 }
 
 }  // namespace orvix::windows

@@ -113,4 +113,9 @@ void TfmMain::ShowProgress(bool show) {
   }
 }
 
+void TfmMain::SetProgressBars(int current, int total, const std::string& name) {
+  progress_->SetBars(current, total);
+  progress_->SetFileName(Shown(name));
+}
+
 }  // namespace orvix::windows

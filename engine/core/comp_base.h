@@ -57,6 +57,11 @@ class TCompBase : public TZipCommon {
   // Back to keeping the archive's own comment.
   void ClearArchiveComment() { archive_comment_.reset(); }
 
+  // Stored names taken exactly as they are (the rows a person picked). When not empty, a
+  // swDelete run drops these entries alone; FileSpec does not select.
+  const std::vector<std::string>& SelectNames() const { return select_names_; }
+  void SetSelectNames(std::vector<std::string> names) { select_names_ = std::move(names); }
+
   // The run: the number of items compressed (for swDelete: dropped); 0 when the run was
   // refused, failed or cancelled.
   int Compress();
@@ -130,6 +135,7 @@ class TCompBase : public TZipCommon {
   TArcType own_type_;
   std::string own_default_ext_;
   std::string default_dir_;
+  std::vector<std::string> select_names_;
   std::string explorer_dir_;
   std::optional<std::string> archive_comment_;
   TEntryInfo written_entry_;

@@ -14,6 +14,7 @@
 #include "engine/core/component_base.h"
 #include "engine/core/extract_item.h"
 #include "engine/core/mask.h"
+#include "engine/core/select_names.h"
 #include "platform/extract_folder.h"
 
 namespace orvix {
@@ -64,6 +65,16 @@ class TUnBase : public TZipCommon {
 
   // A target exists: the handler may give another name or change the mode for this entry.
   TUnBase_OnFileExists OnFileExists;
+
+  // Stored names taken exactly as they are (the rows a person picked). When not empty, the run
+  // extracts these entries alone, and FileSpec, ExcludeSpec and RecurseDirs do not select.
+  const std::vector<std::string>& SelectNames() const { return select_names_; }
+  void SetSelectNames(std::vector<std::string> names) { select_names_ = std::move(names); }
+
+  // The entry in hand, for the questions asked about it: its unpacked size (-1 when its
+  // headers do not say) and its own date in seconds since 1970 UTC (0 when it has none).
+  int64_t EntrySize() const { return entry_size_; }
+  int64_t EntryDate() const { return entry_date_; }
 
   // Spanned disks: where the disk a disk question asks for is, when it is not in the archive's
   // own drive: a folder holding a file of the archive's name, or that file. A disk handler sets
@@ -125,6 +136,10 @@ class TUnBase : public TZipCommon {
   std::string extract_root_;  // absolute, ends in "/"
   platform::ExtractFolder folder_;
   std::optional<TEntrySelector> selector_;
+  std::vector<std::string> select_names_;
+  TSelectNames exact_;
+  int64_t entry_size_ = -1;
+  int64_t entry_date_ = 0;
   std::vector<PendingLink> links_;
   std::vector<FolderTime> folder_times_;
   uint32_t newest_dos_date_ = 0;

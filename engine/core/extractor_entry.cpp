@@ -32,6 +32,8 @@ bool FullDisk(int error) {
 TItemResult TUnBase::ExtractItem(const TExtractItem& item, TItemData& data) {
   Counters().entry_name = item.name;
   Counters().output_path.clear();
+  entry_size_ = item.unpacked_size;
+  entry_date_ = item.unix_mtime ? *item.unix_mtime : platform::DosDateTimeToUnix(item.dos_date_time);
   const int64_t size = item.unpacked_size > 0 ? item.unpacked_size : 0;
 
   // Entries we cannot decode, and devices, FIFOs and sockets, are left out before anything

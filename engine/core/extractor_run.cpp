@@ -62,6 +62,7 @@ int TUnBase::ExtractTo(TExtractOutput output) {
   }
   folder_ = platform::ExtractFolder();
   selector_.reset();
+  exact_ = TSelectNames();
   if (ArchiveFile() != archive) AssignArchiveFile(archive);
   return Counters().processed;
 }
@@ -74,6 +75,7 @@ void TUnBase::RunBody() {
   SetPassword("");
   if (!Formats().Type(ArcType()).ascii_translation) SetAsciiTranslation(false);
   selector_.emplace(FileSpec(), ExcludeSpec(), RecurseDirs());
+  exact_ = TSelectNames(select_names_);
 
   if (output_ == eoDisk) {
     std::string root = ExtractDir().empty() ? FolderOf(ArchiveFile()) : ExtractDir();
@@ -100,6 +102,7 @@ void TUnBase::RunBody() {
 }
 
 bool TUnBase::Selected(const std::string& name) {
+  if (!select_names_.empty()) return exact_.Contains(name);
   return selector_ && selector_->Select(name);
 }
 

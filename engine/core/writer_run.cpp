@@ -7,6 +7,7 @@
 #include "engine/core/comp_base.h"
 #include "engine/core/file_source.h"
 #include "engine/core/messages.h"
+#include "engine/core/select_names.h"
 #include "engine/core/stored_name.h"
 #include "engine/core/temp_stream.h"
 #include "engine/core/writer_run_context.h"
@@ -77,7 +78,7 @@ int TCompBase::Compress() {
     return 0;
   }
 
-  if (FileSpec().empty()) return 0;
+  if (FileSpec().empty() && (Switch() != swDelete || select_names_.empty())) return 0;
   explorer_dir_.clear();
   if (Switch() != swDelete) {
     if (StoredDirNames() == sdExplorer_Auto) {
@@ -148,9 +149,18 @@ void TCompBase::RunBody(RunContext& run) {
       const int64_t start = LocateFirstEntry(*run.old);
       SetOffsetStart(start);
       CopyPreamble(run, start);
+      const bool exact = Switch() == swDelete && !select_names_.empty();
       std::unique_ptr<TEntrySelector> drop;
-      if (Switch() == swDelete) drop = std::make_unique<TEntrySelector>(FileSpec(), std::vector<std::string>{}, RecurseDirs());
+      if (Switch() == swDelete && !exact) {
+        drop = std::make_unique<TEntrySelector>(FileSpec(), std::vector<std::string>{}, RecurseDirs());
+      }
       ReadOldDirectory(*run.old, run.list, drop.get());
+      if (exact) {
+        // Entries picked by name: exactly these, never what their names would match as masks.
+        const TSelectNames picked(select_names_);
+        for (auto& item : run.list.Items())
+          if (picked.Contains(item.name)) item.state = isDrop;
+      }
       for (const auto& item : run.list.Items())
         if (item.state == isDrop) ++run.delete_total;
     }
