@@ -56,8 +56,8 @@ void TMainController::WireComponent(TZipCommon& component, const std::string& cl
 
 void TMainController::HandleError(const std::string& class_name, const TZipCommon& sender,
                                   const std::string& file, const std::string& extended, int code) {
-  // Paths keep their case: on this system two names differing in case are two files.
-  last_output_.clear();
+  // Paths keep their case: on this system two names differing in case are two files. A
+  // command clears the text when it starts; every error of its run is kept.
   last_output_ += ":: ERROR - " + class_name + " ::\n";
   last_output_ += "Archive  : " + sender.ArchiveFile() + "\n";
   last_output_ += "Filename : " + file + "\n";

@@ -16,12 +16,15 @@ struct TCommandRow {
 // Grouped as the menus are; the flow file that holds each handler is named in main_controller.h.
 constexpr TCommandRow kCommandRows[] = {
     // File
+    {acNewArchive, &TMainController::acNewArchiveExecute},
     {acOpenArchive, &TMainController::acOpenArchiveExecute},
     {acCloseArchive, &TMainController::acCloseArchiveExecute},
     {acRefresh, &TMainController::acRefreshExecute},
     {acExit, &TMainController::acExitExecute},
     // Actions
     {acCancelTask, &TMainController::CancelRunningOperation},
+    {acAdd, &TMainController::acAddExecute},
+    {acPassword, &TMainController::acPasswordExecute},
     // Edit
     {acSelectAll, &TMainController::acSelectAllExecute},
     {acDeselectAll, &TMainController::acDeselectAllExecute},

@@ -3,6 +3,7 @@
 // message. A new flow (extract, add, configuration) adds its own interface to the list.
 #pragma once
 
+#include "app/add_ui.h"
 #include "app/config_ui.h"
 #include "app/find_ui.h"
 #include "app/look_ui.h"
@@ -21,6 +22,7 @@ class TMainUi : public TMessageUi,
                 public TFindUi,
                 public TLookUi,
                 public TWindowUi,
-                public TConfigUi {};
+                public TConfigUi,
+                public TAddUi {};
 
 }  // namespace orvix::app

@@ -57,6 +57,12 @@ class TCompBase : public TZipCommon {
   // Back to keeping the archive's own comment.
   void ClearArchiveComment() { archive_comment_.reset(); }
 
+  // A new archive in place of an existing file the user chose as the target: the file is not
+  // read as an old archive, and only the commit replaces it, so a failed or cancelled run
+  // leaves it as it was.
+  bool ReplaceExisting() const { return replace_existing_; }
+  void SetReplaceExisting(bool on) { replace_existing_ = on; }
+
   // The run: the number of items compressed (for swDelete: dropped); 0 when the run was
   // refused, failed or cancelled.
   int Compress();
@@ -139,6 +145,7 @@ class TCompBase : public TZipCommon {
   int dropped_ = 0;
   int failed_ = 0;
   int kept_sources_ = 0;
+  bool replace_existing_ = false;
 };
 
 }  // namespace orvix
