@@ -125,7 +125,8 @@ TfmAdd::TfmAdd(const TAddRequest& request, QWidget* parent)
   action_ = new QComboBox(panel);
   action_->setObjectName("action");
   for (const TActionEntry& e : kActions) {
-    if ((e.action == TAddAction::kFreshen || e.action == TAddAction::kUpdate) && !request.freshen_allowed) continue;
+    const bool freshen = request.freshen_allowed && !request.new_archive;
+    if ((e.action == TAddAction::kFreshen || e.action == TAddAction::kUpdate) && !freshen) continue;
     if (e.action == TAddAction::kMove && !request.move_allowed) continue;
     action_->addItem(tr(e.caption), static_cast<int>(e.action));
   }

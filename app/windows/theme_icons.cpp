@@ -5,6 +5,12 @@
 #include <QMimeDatabase>
 #include <string_view>
 
+// The fallback icons live in this static library: the resource must be registered by a call,
+// since nothing else makes the linker keep it.
+static void RegisterFallbackIcons() {
+  Q_INIT_RESOURCE(icons);
+}
+
 namespace orvix::windows {
 
 using enum app::TAction;
@@ -46,6 +52,8 @@ constexpr TActionIconRow kActionIcons[] = {
 }  // namespace
 
 QIcon ThemeIcon(const QString& name) {
+  static const bool registered = (RegisterFallbackIcons(), true);
+  (void)registered;
   static QHash<QString, QIcon> cache;
   auto it = cache.find(name);
   if (it != cache.end()) return *it;
