@@ -86,7 +86,7 @@ struct TActionInfo {
 };
 
 inline constexpr std::array<TActionInfo, kActionCount> kActions = {{
-    {acNewArchive, "acNewArchive", "&New Archive ...", TEnableRule::kAlways, false},
+    {acNewArchive, "acNewArchive", "&New Archive ...", TEnableRule::kAlways, true},
     {acOpenArchive, "acOpenArchive", "&Open Archive ...", TEnableRule::kAlways, true},
     {acCloseArchive, "acCloseArchive", "&Close Archive", TEnableRule::kArchiveOpen, true},
     {acRefresh, "acRefresh", "&Refresh", TEnableRule::kArchiveOpen, true},
@@ -100,7 +100,7 @@ inline constexpr std::array<TActionInfo, kActionCount> kActions = {{
     {acMailArchive, "acMailArchive", "M&ail Archive ...", TEnableRule::kArchiveOpen, false},
     {acExit, "acExit", "E&xit", TEnableRule::kAlways, true},
     {acExtract, "acExtract", "&Extract ...", TEnableRule::kExtract, true},
-    {acAdd, "acAdd", "&Add ...", TEnableRule::kAddDelete, false},
+    {acAdd, "acAdd", "&Add ...", TEnableRule::kAddDelete, true},
     {acDelete, "acDelete", "&Delete ...", TEnableRule::kAddDelete, true},
     {acViewSelected, "acViewSelected", "&View Selected Files", TEnableRule::kArchiveOpen, false},
     {acTest, "acTest", "&Test Archive", TEnableRule::kTest, false},
@@ -108,7 +108,7 @@ inline constexpr std::array<TActionInfo, kActionCount> kActions = {{
     {acInstall, "acInstall", "&Install", TEnableRule::kInstall, false},
     {acVirusScan, "acVirusScan", "&Virus Scan", TEnableRule::kArchiveOpen, false},
     {acMakeSFX, "acMakeSFX", "&Make .EXE File ...", TEnableRule::kSfx, false},
-    {acPassword, "acPassword", "&Password ...", TEnableRule::kPassword, false},
+    {acPassword, "acPassword", "&Password ...", TEnableRule::kPassword, true},
     {acViewComment, "acViewComment", "View &Comment", TEnableRule::kComment, false},
     {acConvert, "acConvert", "C&onvert Archive ...", TEnableRule::kAlways, false},
     {acUUEncode, "acUUEncode", "&UUEncode ...", TEnableRule::kAlways, false},

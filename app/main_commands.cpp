@@ -16,6 +16,7 @@ struct TCommandRow {
 // Grouped as the menus are; the flow file that holds each handler is named in main_controller.h.
 constexpr TCommandRow kCommandRows[] = {
     // File
+    {acNewArchive, &TMainController::acNewArchiveExecute},
     {acOpenArchive, &TMainController::acOpenArchiveExecute},
     {acCloseArchive, &TMainController::acCloseArchiveExecute},
     {acRefresh, &TMainController::acRefreshExecute},
@@ -24,6 +25,8 @@ constexpr TCommandRow kCommandRows[] = {
     {acExtract, &TMainController::acExtractExecute},
     {acDelete, &TMainController::acDeleteExecute},
     {acCancelTask, &TMainController::CancelRunningOperation},
+    {acAdd, &TMainController::acAddExecute},
+    {acPassword, &TMainController::acPasswordExecute},
     // Edit
     {acSelectAll, &TMainController::acSelectAllExecute},
     {acDeselectAll, &TMainController::acDeselectAllExecute},

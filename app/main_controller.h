@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/add_ui.h"
 #include "app/app_settings.h"
 #include "app/archive_view.h"
 #include "app/command_line.h"
@@ -17,9 +18,14 @@
 #include "app/main_actions.h"
 #include "app/main_ui.h"
 #include "app/mru_list.h"
+#include "app/new_archive_writer.h"
 #include "app/window_state.h"
 #include "engine/core/directory_reader.h"
 #include "engine/formats/format_list.h"
+
+namespace orvix {
+class TCompBase;
+}
 
 namespace orvix::app {
 
@@ -237,6 +243,24 @@ class TMainController {
   // ---- Check-out (checkout_flow.cpp) ----
   bool ExitCheckoutCheck();
 
+  // ---- Adding files and new archives (add_flow.cpp; the writers' questions in
+  // writer_events_flow.cpp) ----
+  void acNewArchiveExecute();
+  void acAddExecute();
+  // The Password dialog: sets or clears the session password.
+  void acPasswordExecute();
+  // Adds files and folders to archive, which is made when missing (its name picks the writer).
+  // The number of files stored; -1 when nothing was there to add, or the write was refused,
+  // cancelled or failed.
+  int CmdAdd(const std::string& archive, const std::vector<std::string>& files, const TAddOptions& options,
+             bool show_result);
+  // CmdAdd with the defaults: add, maximum compression, names from the items' common parent.
+  int CmdAddDefault(const std::string& archive, const std::vector<std::string>& files, bool show_result);
+  // Files and folders dropped onto the window: added to the open archive, or to a new archive
+  // when none is open.
+  bool CanDropFiles() const;
+  void DropFiles(const std::vector<std::string>& paths);
+
  private:
   // Helpers of the flows, in the same files as their public members.
   void ShowListingErrors();
@@ -252,6 +276,19 @@ class TMainController {
   TExtractOutcome RunExtraction(const TExtractJob& job);
   std::vector<std::string> SelectedNames() const;
   std::vector<std::string> ShownNames() const;
+  struct TWriteTarget {
+    std::string archive;
+    TNewArchiveWriter writer;
+    bool replace = false;  // a new archive in place of an existing file
+  };
+  bool ResolveNewArchive(const std::string& chosen, TWriteTarget& target);
+  TAddRequest AddRequestFor(const TWriteTarget& target, bool new_archive) const;
+  void ApplyPasswordChange(TPasswordChange change, const std::string& password);
+  bool AskAddAndRun(const TWriteTarget& target, bool new_archive, const std::vector<std::string>& dropped);
+  int RunWriter(const TWriteTarget& target, const std::vector<std::string>& items, const TAddOptions& options,
+                bool show_result);
+  void WireWriterQuestions(TCompBase& writer, TAddAction action);
+  std::string AddStartFolder() const;
 
   TMainUi& ui_;
   SettingsStore& store_;
@@ -299,6 +336,11 @@ class TMainController {
   std::string last_output_;
   int run_errors_ = 0;  // errors reported since the running command began
   std::string working_folder_;
+
+  // The writer of the last add, and the per-run answers of its questions.
+  std::unique_ptr<TZipCommon> writer_;
+  std::optional<bool> replace_all_;
+  bool skip_all_duplicates_ = false;
 };
 
 }  // namespace orvix::app

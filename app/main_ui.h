@@ -3,6 +3,7 @@
 // message. A new flow (extract, add, configuration) adds its own interface to the list.
 #pragma once
 
+#include "app/add_ui.h"
 #include "app/config_ui.h"
 #include "app/extract_ui.h"
 #include "app/find_ui.h"
@@ -23,6 +24,7 @@ class TMainUi : public TMessageUi,
                 public TLookUi,
                 public TWindowUi,
                 public TConfigUi,
-                public TExtractUi {};
+                public TExtractUi,
+                public TAddUi {};
 
 }  // namespace orvix::app

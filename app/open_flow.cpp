@@ -68,6 +68,8 @@ void TMainController::OpenRecentFile(const std::string& file) {
 }
 
 void TMainController::DisplayArchive(const std::string& file, bool rebuild_tree) {
+  // A password belongs to the archive it was given for.
+  if (file != ArchiveFile()) session_password_.clear();
   if (rebuild_tree) {
     view_.Tree().Clear();
     current_folder_.clear();

@@ -197,6 +197,66 @@ class FakeMainUi : public app::TMainUi {
     return a;
   }
   void OpenFolder(const std::string& folder) override { opened_folders.push_back(folder); }
+
+  // ---- TAddUi ----
+  std::deque<std::string> new_archive_names;  // empty: Cancel
+  std::vector<std::string> new_archive_folders;
+  // Each answer fills the dialog's choice; empty: Cancel.
+  std::deque<std::function<void(app::TAddChoice&)>> add_answers;
+  std::vector<app::TAddRequest> add_requests;
+  struct PasswordEdit {
+    app::TPasswordChange change;
+    std::string password;
+  };
+  std::deque<PasswordEdit> password_edits;  // empty: Cancel
+  std::vector<bool> password_set_shown;
+  std::deque<app::TReplaceAnswer> replace_answers;  // empty: No, as a closed box
+  std::vector<std::string> replace_questions;
+  struct DuplicateAnswer {
+    app::TDuplicateAnswer answer;
+    std::string name;
+  };
+  std::deque<DuplicateAnswer> duplicate_answers;  // empty: Skip
+  std::vector<std::string> duplicate_entries;
+
+  bool ChooseNewArchive(const std::string& folder, std::string& file) override {
+    new_archive_folders.push_back(folder);
+    if (new_archive_names.empty()) return false;
+    file = new_archive_names.front();
+    new_archive_names.pop_front();
+    return true;
+  }
+  bool AskAddFiles(const app::TAddRequest& request, app::TAddChoice& choice) override {
+    add_requests.push_back(request);
+    if (add_answers.empty()) return false;
+    choice.files = request.files;
+    add_answers.front()(choice);
+    add_answers.pop_front();
+    return true;
+  }
+  bool EditPassword(bool password_set, app::TPasswordChange& change, std::string& password) override {
+    password_set_shown.push_back(password_set);
+    if (password_edits.empty()) return false;
+    change = password_edits.front().change;
+    password = password_edits.front().password;
+    password_edits.pop_front();
+    return true;
+  }
+  app::TReplaceAnswer AskReplace(const std::string& text) override {
+    replace_questions.push_back(text);
+    if (replace_answers.empty()) return app::TReplaceAnswer::kNo;
+    const auto a = replace_answers.front();
+    replace_answers.pop_front();
+    return a;
+  }
+  app::TDuplicateAnswer AskDuplicateName(const std::string& entry, std::string& name) override {
+    duplicate_entries.push_back(entry);
+    if (duplicate_answers.empty()) return app::TDuplicateAnswer::kSkip;
+    const auto a = duplicate_answers.front();
+    duplicate_answers.pop_front();
+    name = a.name;
+    return a.answer;
+  }
 };
 
 }  // namespace orvix::testing

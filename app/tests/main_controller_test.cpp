@@ -320,6 +320,9 @@ TEST_F(MainControllerTest, EveryBuiltCommandRunsItsOwnHandler) {
       {acOpenArchive, [&] { ui_.chosen_files = {zip}; }, [&] { return controller_->ArchiveFile() == zip; }},
       {acConfigure, [] {},
        [&] { return ui_.config_calls.size() == 1 && ui_.config_calls[0].page == TConfigPage::kView; }},
+      {acAdd, [] {}, [&] { return ui_.add_requests.size() == 1 && !ui_.add_requests[0].new_archive; }},
+      {acPassword, [] {}, [&] { return ui_.password_set_shown.size() == 1; }},
+      {acNewArchive, [] {}, [&] { return ui_.new_archive_folders.size() == 1 && controller_->ArchiveFile() == zip; }},
   };
   std::set<TAction> covered;
   for (const Step& step : steps) {

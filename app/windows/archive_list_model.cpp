@@ -6,6 +6,7 @@
 #include <QStyle>
 
 #include "app/windows/qt_text.h"
+#include "app/windows/theme_icons.h"
 
 namespace orvix::windows {
 
@@ -46,10 +47,8 @@ QVariant TArchiveListModel::data(const QModelIndex& index, int role) const {
       if (column != TColumnId::FileName) return {};
       if (view_.Encrypted(index.row()))
         return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
-      const std::string caption = view_.Caption(index.row());
-      const QMimeType type =
-          mime_.mimeTypeForFile(QString::fromStdString(caption), QMimeDatabase::MatchExtension);
-      return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+      // By name only: the theme's icon for the MIME type, its generic icon, then a plain file.
+      return EntryTypeIcon(QString::fromStdString(view_.Caption(index.row())), false);
     }
     default:
       return {};

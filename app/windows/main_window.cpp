@@ -33,6 +33,7 @@ TfmMain::TfmMain(SettingsStore& store, MruList& mru, QWidget* parent)
     : QMainWindow(parent), mru_(mru), controller_(std::make_unique<TMainController>(*this, store, mru)) {
   setWindowTitle(Q(kBaseCaption));
   resize(900, 600);
+  setAcceptDrops(true);
   model_ = new TArchiveListModel(controller_->View(), this);
 
   splitter_ = new QSplitter(this);

@@ -112,11 +112,21 @@ class TfmMain : public QMainWindow, public app::TMainUi {
   bool AskExtractOptions(const app::TExtractChoices& choices, app::TExtractOptions& options) override;
   app::TOverwriteAnswer AskOverwrite(const app::TFileFacts& existing, const app::TFileFacts& incoming) override;
   void OpenFolder(const std::string& folder) override;
+  // ---- TAddUi (main_window_add.cpp) ----
+  bool ChooseNewArchive(const std::string& start_folder, std::string& file) override;
+  bool AskAddFiles(const app::TAddRequest& request, app::TAddChoice& choice) override;
+  bool EditPassword(bool password_set, app::TPasswordChange& change, std::string& password) override;
+  app::TReplaceAnswer AskReplace(const std::string& text) override;
+  app::TDuplicateAnswer AskDuplicateName(const std::string& entry, std::string& name) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   // Activation: settings another program changed meanwhile are read again.
   void changeEvent(QEvent* event) override;
+  // Files and folders dropped onto the window (main_window_add.cpp).
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   // main_window.cpp

@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "app/windows/qt_text.h"
+#include "app/windows/theme_icons.h"
 
 namespace orvix::windows {
 
@@ -58,6 +59,7 @@ void TfmMain::BuildActions() {
   for (const TActionInfo& info : kActions) {
     auto* a = new QAction(Q(info.caption), this);
     a->setObjectName(Q(info.name));
+    a->setIcon(ActionIcon(info.id));
     a->setEnabled(false);
     actions_[info.id] = a;
   }
@@ -189,7 +191,7 @@ void TfmMain::GenerateToolbar() {
     button->setDefaultAction(a);
     button->setText(Q(b.caption));
     button->setToolTip(look.tool_tips ? Q(b.caption) : QString());
-    button->setToolButtonStyle(look.captions ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+    button->setToolButtonStyle(look.captions ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
     if (look.captions) {
       button->setMinimumSize(look.button_width, look.button_height);
     } else {

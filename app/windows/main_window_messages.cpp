@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <ostream>
 
-#include "app/windows/password_dialog.h"
+#include "app/windows/password_required_dialog.h"
 #include "app/windows/qt_text.h"
 
 namespace orvix::windows {
@@ -137,7 +137,7 @@ bool TfmMain::AskPassword(const std::string& file_name, std::string& password) {
                TMsgAnswer::maCancel);
     return false;
   }
-  TfmPassword dialog(file_name, this);
+  TfmPasswordRequired dialog(file_name, this);
   if (dialog.exec() != QDialog::Accepted) return false;
   password = dialog.Password();
   return true;

@@ -62,6 +62,12 @@ class TCompBase : public TZipCommon {
   const std::vector<std::string>& SelectNames() const { return select_names_; }
   void SetSelectNames(std::vector<std::string> names) { select_names_ = std::move(names); }
 
+  // A new archive in place of an existing file the user chose as the target: the file is not
+  // read as an old archive, and only the commit replaces it, so a failed or cancelled run
+  // leaves it as it was.
+  bool ReplaceExisting() const { return replace_existing_; }
+  void SetReplaceExisting(bool on) { replace_existing_ = on; }
+
   // The run: the number of items compressed (for swDelete: dropped); 0 when the run was
   // refused, failed or cancelled.
   int Compress();
@@ -145,6 +151,7 @@ class TCompBase : public TZipCommon {
   int dropped_ = 0;
   int failed_ = 0;
   int kept_sources_ = 0;
+  bool replace_existing_ = false;
 };
 
 }  // namespace orvix

@@ -103,7 +103,7 @@ int TCompBase::Compress() {
   if (!CheckWritable(exists)) return 0;
 
   RunContext run;
-  run.archive_exists = exists;
+  run.archive_exists = exists && !(replace_existing_ && Switch() != swDelete);
   bool finished = false;
   try {
     finished = Run([&] { RunBody(run); });
@@ -133,6 +133,9 @@ void TCompBase::RunBody(RunContext& run) {
     if (auto info = platform::StatPath(file_temp->TempFileName())) run.excluded.insert({info->dev, info->ino});
   }
 
+  // The target is never a source of its own run, also when it is being replaced.
+  if (auto info = platform::StatPath(target)) run.excluded.insert({info->dev, info->ino});
+
   if (run.archive_exists) {
     // Detection's findings (for ZIP the end record and the preamble) come with the archive.
     DetectArcType(target);
@@ -140,9 +143,6 @@ void TCompBase::RunBody(RunContext& run) {
     SetArcType(own_type_);
     run.old_file = platform::File::OpenRead(target);
     if (!run.old_file.IsOpen()) throw EFOpenError(kMsgErrorOpeningFile);
-    if (auto info = platform::StatPath(target)) {
-      run.excluded.insert({info->dev, info->ino});
-    }
     run.old = std::make_unique<FileSource>(run.old_file);
     if (run.old->Size() > 0) {
       if (!CanUpdate(detected)) throw E_RAISE(kMsgInvalidArchiveType);

@@ -28,7 +28,7 @@
 #include "app/windows/archive_list_model.h"
 #include "app/windows/extract_dialog.h"
 #include "app/windows/overwrite_dialog.h"
-#include "app/windows/password_dialog.h"
+#include "app/windows/password_required_dialog.h"
 #include "app/windows/tests/window_fixture.h"
 
 namespace orvix::windows {
@@ -147,7 +147,7 @@ TEST_F(ExtractDialogsTest, ExtractDialogClickedThrough) {
          EXPECT_EQ(d.ScopeButton(app::TExtractScope::kShown)->text(), "Files shown in the &list (5)");
          EXPECT_TRUE(d.UseStoredDirs()->isChecked());
          d.Destination()->clear();
-         Shoot(&d, "extract-dialog");
+         Shoot(&d, "extract_dialog");
          d.ExtractButton()->click();
        }),
        Box(),  // an empty destination is refused; the dialog comes back
@@ -202,7 +202,7 @@ TEST_F(ExtractDialogsTest, OverwriteDialogRenamesInTheTargetsFolder) {
          }();
          EXPECT_TRUE(all.contains("3 bytes")) << all.toStdString();
          EXPECT_TRUE(all.contains("14 bytes")) << all.toStdString();
-         Shoot(&d, "overwrite-dialog");
+         Shoot(&d, "overwrite_dialog");
          d.Button(TOverwriteAnswer::kRename)->click();
        }),
        On<QInputDialog>([](QInputDialog& d) {
@@ -232,15 +232,15 @@ TEST_F(ExtractDialogsTest, PasswordDialogIsMaskedAndRefusesAnEmptyPassword) {
          d.Destination()->setText(QString::fromStdString(out.string()));
          d.ExtractButton()->click();
        }),
-       On<TfmPassword>([&](TfmPassword& d) {
+       On<TfmPasswordRequired>([&](TfmPasswordRequired& d) {
          EXPECT_EQ(d.Field()->echoMode(), QLineEdit::Password);
          EXPECT_TRUE(d.Mask()->isChecked());
          EXPECT_TRUE(d.Field()->text().isEmpty()) << "never pre-filled";
-         Shoot(&d, "password-dialog");
+         Shoot(&d, "password_required_dialog");
          d.accept();  // empty: refused with a box, the dialog stays
        }),
        Box(),
-       On<TfmPassword>([&](TfmPassword& d) {
+       On<TfmPasswordRequired>([&](TfmPasswordRequired& d) {
          d.Field()->setText("right");
          d.accept();
        }),

@@ -107,7 +107,7 @@ TEST_F(MainWindowTest, ShowsRowsColumnsTreeStatusAndCommands) {
   EXPECT_TRUE(window_->Action(acCloseArchive)->isEnabled());
   EXPECT_TRUE(window_->Action(acFind)->isEnabled());
   EXPECT_TRUE(window_->Action(acExtract)->isEnabled());
-  EXPECT_FALSE(window_->Action(acAdd)->isEnabled());
+  EXPECT_TRUE(window_->Action(acAdd)->isEnabled());  // a ZIP takes added files
   EXPECT_TRUE(window_->Action(acOpenArchive)->isEnabled());
   EXPECT_EQ(window_->RecentMenu()->actions().size(), 1);
 

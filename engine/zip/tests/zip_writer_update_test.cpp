@@ -213,5 +213,28 @@ TEST_F(ZipWriterUpdate, ArchivesItCannotReadWholeAreRefused) {
   EXPECT_EQ(ReadFileBytes(archive_), bytes);
 }
 
+// A file chosen as a new archive's target is replaced only by the commit: the old archive's
+// entries are not carried over, a run that writes nothing leaves the file as it was, and the
+// target inside the added folder is not added to itself.
+TEST_F(ZipWriterUpdate, ReplacingATargetStartsAfreshAndCommitsOverIt) {
+  ASSERT_EQ(Run(swAdd, {src_ + "/a.txt", src_ + "/b.txt"}), 2);
+  const auto before = ReadFileBytes(archive_);
+  {
+    RecordingZip z(archive_);
+    z->SetReplaceExisting(true);
+    z->SetFileSpec({src_ + "/missing.txt"});
+    EXPECT_EQ(z->Compress(), 0);
+    EXPECT_EQ(ReadFileBytes(archive_), before);
+  }
+  const std::string inside = src_ + "/sub/inside.zip";
+  std::filesystem::copy_file(archive_, inside);
+  RecordingZip z(inside);
+  z->SetReplaceExisting(true);
+  z->SetRecurseDirs(true);
+  z->SetFileSpec({src_ + "/sub/*"});
+  ASSERT_EQ(z->Compress(), 1);
+  EXPECT_EQ(Listing(inside), "d.txt 1\n");
+}
+
 }  // namespace
 }  // namespace orvix::zip::testing
