@@ -18,8 +18,10 @@ peer_pkgs=(
 )
 # Window tests and screenshots.
 gui_pkgs=(xvfb xauth xdotool imagemagick fonts-dejavu-core)
+# Desktop integration: file associations (xdg-mime, the MIME database) and the desktop folder.
+desktop_pkgs=(xdg-utils shared-mime-info xdg-user-dirs)
 
-wanted=("${build_pkgs[@]}" "${peer_pkgs[@]}" "${gui_pkgs[@]}")
+wanted=("${build_pkgs[@]}" "${peer_pkgs[@]}" "${gui_pkgs[@]}" "${desktop_pkgs[@]}")
 missing=()
 for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
