@@ -358,7 +358,7 @@ TEST_F(ConfigDialogTest, ScreenshotOfEveryPage) {
   if (!dir || !*dir) GTEST_SKIP() << "ORVIX_SCREENSHOT_DIR is not set";
   UseDesktopFolders(/*tray=*/true);
   Configure(0, {[dir](TfmConfig& d) {
-    d.resize(d.sizeHint().expandedTo(QSize(640, 480)));
+    d.resize(d.sizeHint().expandedTo(QSize(840, 560)));
     for (int i = 0; i < app::kConfigPageCount; ++i) {
       d.ShowPage(static_cast<TConfigPage>(i));
       const QString name = QString("%1/config_page_%2_%3.png")
