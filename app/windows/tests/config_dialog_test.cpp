@@ -351,18 +351,19 @@ TEST_F(ConfigDialogTest, DefaultsStartUpPairAndUnderlineChoicesFollowTheClicks) 
   }});
 }
 
-// Pictures of the eight pages for the documentation (scripts/config_screenshots.sh); runs only
-// when ORVIX_SCREENSHOT_DIR names the folder to write them to.
+// Every page draws; with ORVIX_SCREENSHOT_DIR set the pictures go there, for the documentation
+// (scripts/config_screenshots.sh).
 TEST_F(ConfigDialogTest, ScreenshotOfEveryPage) {
-  const char* dir = getenv("ORVIX_SCREENSHOT_DIR");
-  if (!dir || !*dir) GTEST_SKIP() << "ORVIX_SCREENSHOT_DIR is not set";
+  const char* wanted = getenv("ORVIX_SCREENSHOT_DIR");
+  const std::string dir = wanted && *wanted ? std::string(wanted) : std::string(tmp_ / "screenshots");
+  std::filesystem::create_directories(dir);
   UseDesktopFolders(/*tray=*/true);
-  Configure(0, {[dir](TfmConfig& d) {
+  Configure(0, {[&dir](TfmConfig& d) {
     d.resize(d.sizeHint().expandedTo(QSize(840, 560)));
     for (int i = 0; i < app::kConfigPageCount; ++i) {
       d.ShowPage(static_cast<TConfigPage>(i));
       const QString name = QString("%1/config_page_%2_%3.png")
-                               .arg(dir)
+                               .arg(Q(dir))
                                .arg(i)
                                .arg(Q(app::kConfigPages[i].caption).toLower().replace(' ', '_'));
       EXPECT_TRUE(d.grab().save(name)) << name.toStdString();
