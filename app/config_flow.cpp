@@ -1,6 +1,8 @@
 // TMainController: the configuration dialog and what follows its OK.
 #include "app/main_controller.h"
 
+#include "app/file_associations.h"
+
 namespace orvix::app {
 
 void TMainController::acConfigureExecute() {
@@ -28,8 +30,10 @@ void TMainController::CmdConfigure(int index) {
   if (!ui_.EditConfiguration(request, edited, associations_visited)) return;
 
   menu_box_changed_ = opened.ShortcutStartMenu != edited.ShortcutStartMenu;
-  if (!store_.SaveSettings(opened, edited))
-    ui_.ShowMessage(TMsgKind::mkError, TMsgButtons::mbOK, std::string(kSaveFailedText));
+  bool saved = store_.SaveSettings(opened, edited);
+  // Puts into effect only the association boxes that changed (they change only on their page).
+  saved &= ApplyFileAssociations(store_, places_, opened, edited);
+  if (!saved) ui_.ShowMessage(TMsgKind::mkError, TMsgButtons::mbOK, std::string(kSaveFailedText));
   // Read back: the result holds this dialog's changes and every other program's.
   store_.LoadSettings(settings_);
   settings_counter_ = store_.ChangeCounter();

@@ -1,5 +1,6 @@
 #include "app/configuration.h"
 
+#include "app/file_associations.h"
 #include "platform/desktop_files.h"
 
 namespace orvix::app {
@@ -12,6 +13,7 @@ TConfigPage ConfigPageFromIndex(int index) {
 TPageState ConfigPageState(TConfigPage page, const TDesktopFacts& facts) {
   switch (page) {
     case TConfigPage::kFileAssociations:
+      if (facts.association_tool_missing) return {false, std::string(kAssociationToolMissingText)};
       if (!facts.associations_writable) return {false, std::string(kAssociationsDisabledText)};
       break;
     case TConfigPage::kTrayTool:
@@ -94,10 +96,9 @@ std::string InfoTipPreview(const AppSettings& s) {
 }
 
 int TiedAssociation(size_t index) {
-  constexpr size_t kLha = 7, kLzh = 8;
-  static_assert(kAssociationExtensions[kLha].flag == "Lha" && kAssociationExtensions[kLzh].flag == "Lzh");
-  if (index == kLha) return kLzh;
-  if (index == kLzh) return kLha;
+  if (index >= kAssociationMimeTypes.size()) return -1;
+  for (size_t i = 0; i < kAssociationMimeTypes.size(); ++i)
+    if (i != index && kAssociationMimeTypes[i] == kAssociationMimeTypes[index]) return static_cast<int>(i);
   return -1;
 }
 

@@ -62,6 +62,8 @@ struct TDesktopFacts {
   bool desktop_folder = false;
   // A packaged menu entry (/usr/share/applications/orvix.desktop or another data folder).
   bool packaged_menu_entry = false;
+  // Associations cannot be made because xdg-mime (xdg-utils) is missing.
+  bool association_tool_missing = false;
 };
 
 struct TPageState {
@@ -73,6 +75,9 @@ TPageState ConfigPageState(TConfigPage page, const TDesktopFacts& facts);
 inline constexpr std::string_view kAssociationsDisabledText =
     "These settings have been disabled. You need write access to your\r\n"
     "file association settings to change these settings.";
+inline constexpr std::string_view kAssociationToolMissingText =
+    "These settings have been disabled: file associations are made with\r\n"
+    "xdg-mime, which is not installed (package xdg-utils).";
 inline constexpr std::string_view kTrayMissingText =
     "These settings have been disabled: the tray tool (orvix-tray) is not\r\n"
     "installed beside this program.";
@@ -204,7 +209,7 @@ std::string InfoTipPreview(const AppSettings& s);
 // ---- Page 5: extensions that share one file type on this desktop ----
 
 // The other extension (index into kAssociationExtensions) that is associated together with
-// this one, or -1. ".lha" and ".lzh" are one MIME type here, so their boxes cannot differ.
+// this one, or -1: extensions of one MIME type (".lha" and ".lzh") cannot differ.
 int TiedAssociation(size_t index);
 void SetAssociation(AppSettings& s, size_t index, bool on);
 inline constexpr std::string_view kTiedAssociationsNote =

@@ -1,7 +1,9 @@
 #include "app/desktop_integration.h"
 
+#include "app/file_associations.h"
 #include "platform/desktop_files.h"
 #include "platform/file.h"
+#include "platform/named_lock.h"
 
 namespace orvix::app {
 
@@ -82,6 +84,10 @@ TDesktopPlaces TDesktopPlaces::FromEnvironment(const std::string& program) {
   places.desktop_folder = platform::DesktopFolder();
   places.autostart_folder = platform::ConfigHome() + "/autostart";
   places.data_dirs = platform::DataDirs();
+  places.tray_lock = platform::NamedLockPath(std::string(kTrayLockName));
+  places.xdg_mime = platform::FindProgram("xdg-mime").value_or("");
+  places.mimeapps_file = platform::ConfigHome() + "/mimeapps.list";
+  places.mime_packages_folder = platform::DataHome() + "/mime/packages";
   return places;
 }
 
@@ -107,7 +113,7 @@ std::string DesktopExec(const std::vector<std::string>& argv) {
   return exec;
 }
 
-std::string ShortcutEntry(const std::string& program, bool hidden) {
+std::string ShortcutEntry(const std::string& program, bool hidden, const std::vector<std::string>& mime_types) {
   std::string entry =
       "[Desktop Entry]\n"
       "Type=Application\n"
@@ -119,6 +125,11 @@ std::string ShortcutEntry(const std::string& program, bool hidden) {
       "Icon=orvix\n"
       "Terminal=false\n"
       "Categories=Utility;Archiving;Compression;\n";
+  if (!mime_types.empty()) {
+    entry += "MimeType=";
+    for (const std::string& mime : mime_types) entry += mime + ";";
+    entry += "\n";
+  }
   if (hidden) entry += "NoDisplay=true\n";
   entry += std::string(kManagedKey) + "\n";
   return entry;
@@ -144,7 +155,9 @@ bool PackagedMenuEntryExists(const TDesktopPlaces& places) {
 
 TDesktopFacts DesktopFactsFor(const TDesktopPlaces& places, bool associations_writable) {
   TDesktopFacts facts;
-  facts.associations_writable = associations_writable;
+  // Per-user associations are made with xdg-mime; without it the boxes could change nothing.
+  facts.associations_writable = associations_writable && !(places.enabled && places.xdg_mime.empty());
+  facts.association_tool_missing = associations_writable && !facts.associations_writable;
   // No file-manager integration ships yet; the context-menu boxes stay hidden until one does.
   facts.context_menu_installed = false;
   facts.tray_installed = !places.tray_program.empty();
@@ -155,30 +168,38 @@ TDesktopFacts DesktopFactsFor(const TDesktopPlaces& places, bool associations_wr
 
 bool PackagedEntryShown(const TDesktopPlaces& places) {
   const std::string menu = In(places.applications_folder, kShortcutFile);
-  return !(IsFile(menu) && Ours(menu) && platform::ReadTextFile(menu) == ShortcutEntry(places.program, true));
+  if (!IsFile(menu) || !Ours(menu)) return true;
+  return platform::ReadTextFile(menu).value_or("").find("\nNoDisplay=true\n") == std::string::npos;
+}
+
+bool ApplyMenuEntry(const AppSettings& s, const TDesktopPlaces& places, bool may_hide_packaged) {
+  if (!places.enabled) return true;
+  const std::string menu = In(places.applications_folder, kShortcutFile);
+  const std::vector<std::string> types = AssociatedMimeTypes(s);
+  if (PackagedMenuEntryExists(places)) {
+    // Our own entry would shadow the package's; only the hidden override is ever ours here, and
+    // it names the associated types so that hiding the entry keeps the associations working.
+    if (s.ShortcutStartMenu) return RemoveEntry(menu);
+    if (may_hide_packaged || !PackagedEntryShown(places))
+      return PutEntry(menu, ShortcutEntry(places.program, true, types), 0644);
+    return true;
+  }
+  if (!s.ShortcutStartMenu && types.empty()) return RemoveEntry(menu);
+  return PutEntry(menu, ShortcutEntry(places.program, !s.ShortcutStartMenu, types), 0644);
 }
 
 bool ApplyShortcuts(const AppSettings& s, const TDesktopPlaces& places, bool may_hide_packaged) {
   if (!places.enabled) return true;
-  bool ok = true;
-  const std::string menu = In(places.applications_folder, kShortcutFile);
-  if (PackagedMenuEntryExists(places)) {
-    // Our own entry would shadow the package's; only the hidden override is ever ours here.
-    if (s.ShortcutStartMenu)
-      ok &= RemoveEntry(menu);
-    else if (may_hide_packaged)
-      ok &= PutEntry(menu, ShortcutEntry(places.program, true), 0644);
-  } else {
-    ok &= s.ShortcutStartMenu ? PutEntry(menu, ShortcutEntry(places.program, false), 0644) : RemoveEntry(menu);
-  }
+  bool ok = ApplyMenuEntry(s, places, may_hide_packaged);
   if (places.desktop_folder) {
     const std::string desktop = In(*places.desktop_folder, kShortcutFile);
     if (s.ShortcutDesktop) {
       bool written = false;
       ok &= PutEntry(desktop, ShortcutEntry(places.program, false), 0755, &written);
       // Without the trusted mark GNOME's file manager shows the file's text instead of starting it.
-      if (written && places.mark_trusted && platform::FindProgram("gio"))
-        platform::RunProgram({"gio", "set", desktop, "metadata::trusted", "true"});
+      if (written && places.mark_trusted)
+        if (const auto gio = platform::FindProgram("gio"))
+          platform::RunProgram({*gio, "set", desktop, "metadata::trusted", "true"});
     } else {
       ok &= RemoveEntry(desktop);
     }
@@ -193,6 +214,16 @@ bool ApplyTrayAutostart(const AppSettings& s, const TDesktopPlaces& places) {
     return PutEntry(entry, TrayAutostartEntry(places.tray_program), 0644);
   if (!s.EnableTray) return RemoveEntry(entry);
   return true;  // wanted, but there is no tray program to start
+}
+
+bool ApplyTrayRunning(const AppSettings& s, const TDesktopPlaces& places) {
+  if (!places.enabled || places.tray_lock.empty()) return true;
+  const bool running = platform::NamedLockOwner(places.tray_lock).has_value();
+  if (s.EnableTray) {
+    if (running || places.tray_program.empty()) return true;
+    return platform::StartDetachedProgram({places.tray_program});
+  }
+  return !running || platform::EndLockOwner(places.tray_lock, kTrayGraceMs);
 }
 
 }  // namespace orvix::app

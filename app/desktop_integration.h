@@ -22,8 +22,14 @@ struct TDesktopPlaces {
   std::string applications_folder;            // $XDG_DATA_HOME/applications
   std::optional<std::string> desktop_folder;  // nothing when the user has none
   std::string autostart_folder;               // $XDG_CONFIG_HOME/autostart
+  std::string tray_lock;                      // the running tray's lock file; "" leaves the tray alone
   std::vector<std::string> data_dirs;         // where packaged menu entries live ($XDG_DATA_DIRS)
   bool mark_trusted = true;                   // run "gio set ... metadata::trusted true"
+  // The association tools: xdg-mime's path ("" when it is missing, and associations are then
+  // left to the store), the user's mimeapps.list and installed MIME packages.
+  std::string xdg_mime;
+  std::string mimeapps_file;         // $XDG_CONFIG_HOME/mimeapps.list
+  std::string mime_packages_folder;  // $XDG_DATA_HOME/mime/packages
 
   // The user's folders; program is this program's full path, and the tray program is looked
   // for beside it.
@@ -44,8 +50,9 @@ std::string DesktopExecArgument(std::string_view arg);
 std::string DesktopExec(const std::vector<std::string>& argv);
 
 // The shortcut entry opening program with a file; hidden gives the "NoDisplay=true" override
-// that takes a packaged entry out of the menu.
-std::string ShortcutEntry(const std::string& program, bool hidden);
+// that takes a packaged entry out of the menu (or keeps an entry that only serves the file
+// associations out of it); mime_types are the types associated with the program.
+std::string ShortcutEntry(const std::string& program, bool hidden, const std::vector<std::string>& mime_types = {});
 std::string TrayAutostartEntry(const std::string& tray_program);
 
 bool PackagedMenuEntryExists(const TDesktopPlaces& places);
@@ -61,7 +68,16 @@ bool PackagedEntryShown(const TDesktopPlaces& places);
 // is made executable and trusted, so that the file manager starts it instead of showing its
 // text. False when a file could not be written.
 bool ApplyShortcuts(const AppSettings& s, const TDesktopPlaces& places, bool may_hide_packaged = false);
+// The applications-menu part of ApplyShortcuts. The entry also names the associated types
+// (AssociatedMimeTypes), so without a packaged entry it stays, hidden, while any type is
+// associated even when the menu box is off.
+bool ApplyMenuEntry(const AppSettings& s, const TDesktopPlaces& places, bool may_hide_packaged = false);
 // "EnableTray": the tray program's autostart entry, written or removed.
 bool ApplyTrayAutostart(const AppSettings& s, const TDesktopPlaces& places);
+// "EnableTray" for the running session: the tray program is started unless it runs already, or
+// asked to end (and ended after kTrayGraceMs) when it runs and is not wanted.
+inline constexpr int kTrayGraceMs = 5000;
+inline constexpr std::string_view kTrayLockName = "OrvixTrayTool";
+bool ApplyTrayRunning(const AppSettings& s, const TDesktopPlaces& places);
 
 }  // namespace orvix::app

@@ -18,6 +18,7 @@ void TMainController::ApplyRegSettings() {
   if (interactive_) ui_.ApplySettings(applied);
   ApplyShortcuts(settings_, places_, std::exchange(menu_box_changed_, false));
   ApplyTrayAutostart(settings_, places_);
+  ApplyTrayRunning(settings_, places_);
 }
 
 void TMainController::WindowActivated() {

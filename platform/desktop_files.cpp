@@ -5,11 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/temp_files.h"
 
@@ -73,14 +76,25 @@ std::vector<std::string> DataDirs() {
 }
 
 std::optional<std::string> DesktopFolder() {
-  std::string folder = Home() + "/Desktop";
-  if (auto text = ReadTextFile(ConfigHome() + "/user-dirs.dirs")) {
-    std::stringstream lines(*text);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.starts_with("XDG_DESKTOP_DIR=")) folder = UserDirValue(line.substr(16));
+  std::string folder;
+  if (const auto tool = FindProgram("xdg-user-dir")) {
+    folder = RunProgramOutput({*tool, "DESKTOP"}).value_or("");
+    while (!folder.empty() && folder.back() == '\n') folder.pop_back();
+  } else {
+    // What xdg-user-dir does: the user-dirs.dirs entry, else ~/Desktop.
+    folder = Home() + "/Desktop";
+    if (auto text = ReadTextFile(ConfigHome() + "/user-dirs.dirs")) {
+      std::stringstream lines(*text);
+      for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("XDG_DESKTOP_DIR=")) folder = UserDirValue(line.substr(16));
+      }
     }
   }
-  if (folder.empty() || folder.front() != '/' || !IsFolder(folder)) return std::nullopt;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  // A desktop set to the home folder itself is how xdg-user-dirs switches the desktop off.
+  std::string home = Home();
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  if (folder.empty() || folder.front() != '/' || folder == home || !IsFolder(folder)) return std::nullopt;
   return folder;
 }
 
@@ -137,6 +151,67 @@ int RunProgram(const std::vector<std::string>& argv) {
   while (waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::optional<std::string> RunProgramOutput(const std::vector<std::string>& argv) {
+  if (argv.empty()) return std::nullopt;
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  if (spawned == 0) {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(out[0], buffer, sizeof buffer);
+      if (n > 0) {
+        text.append(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        break;
+      }
+    }
+  }
+  close(out[0]);
+  if (spawned != 0) return std::nullopt;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return std::nullopt;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return text;
+}
+
+bool StartDetachedProgram(const std::vector<std::string>& argv) {
+  if (argv.empty()) return false;
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  pid_t pid = 0;
+  const bool ok = posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  // Reaped in the background, so that it leaves no zombie while this program runs on.
+  if (ok) std::thread([pid] {
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  return ok;
 }
 
 }  // namespace orvix::platform

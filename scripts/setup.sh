@@ -20,8 +20,10 @@ peer_pkgs=(
 gui_pkgs=(xvfb xauth xdotool imagemagick fonts-dejavu-core)
 # Benchmark-only: orvix-bench's second inflate and CRC-32 peer (the bench builds without it).
 bench_pkgs=(libdeflate-dev)
+# Desktop integration: file associations (xdg-mime, the MIME database) and the desktop folder.
+desktop_pkgs=(xdg-utils shared-mime-info xdg-user-dirs)
 
-wanted=("${build_pkgs[@]}" "${peer_pkgs[@]}" "${gui_pkgs[@]}" "${bench_pkgs[@]}")
+wanted=("${build_pkgs[@]}" "${peer_pkgs[@]}" "${gui_pkgs[@]}" "${bench_pkgs[@]}" "${desktop_pkgs[@]}")
 missing=()
 for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

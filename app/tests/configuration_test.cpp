@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,7 +14,11 @@
 #include "app/desktop_integration.h"
 #include "app/main_controller.h"
 #include "app/tests/fake_main_ui.h"
+#include "app/tests/temp_home.h"
 #include "app/tests/temp_registry.h"
+#include "platform/desktop_files.h"
+#include "platform/named_lock.h"
+#include "platform/processes.h"
 #include "tests/support/shell.h"
 
 namespace orvix::app {
@@ -42,6 +47,11 @@ TEST(Configuration, PagesKeepTheirNumbersAndDisabledPagesSayWhy) {
     EXPECT_EQ(state.reason.empty(), !disabled) << info.caption;
   }
   EXPECT_EQ(ConfigPageState(TConfigPage::kFileAssociations, bare).reason, kAssociationsDisabledText);
+  // Without xdg-mime the association page says what is missing.
+  TDesktopPlaces no_tool;
+  no_tool.enabled = true;
+  EXPECT_EQ(ConfigPageState(TConfigPage::kFileAssociations, DesktopFactsFor(no_tool, true)).reason,
+            kAssociationToolMissingText);
   TDesktopFacts full{true, true, true, true, true};
   for (const TConfigPageInfo& info : kConfigPages) EXPECT_TRUE(ConfigPageState(info.id, full).enabled);
 }
@@ -256,6 +266,65 @@ TEST_F(DesktopEntriesTest, TrayAutostartEntryFollowsEnableTray) {
   s.EnableTray = false;
   ASSERT_TRUE(ApplyTrayAutostart(s, places_));
   EXPECT_FALSE(Exists(entry));
+}
+
+TEST(DesktopFolder, IsWhatXdgUserDirSaysWhenThatFolderExistsAndIsNotHome) {
+  orvix::testing::TempHome home;
+  const std::string dirs = home / "home/.config/user-dirs.dirs";
+  const struct {
+    std::string line;  // "" for no user-dirs.dirs
+    std::string make;  // folder to create below the home folder
+    std::optional<std::string> desktop;
+  } cases[] = {
+      {"", "", std::nullopt},
+      {"", "Desktop", "home/Desktop"},
+      {"XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"", "Schreibtisch", "home/Schreibtisch"},
+      {"XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"", "", std::nullopt},
+      {"XDG_DESKTOP_DIR=\"$HOME/\"", "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(home / "home/Desktop");
+    std::filesystem::remove_all(home / "home/Schreibtisch");
+    std::filesystem::remove(dirs);
+    if (!c.line.empty()) std::ofstream(dirs) << c.line << "\n";
+    if (!c.make.empty()) std::filesystem::create_directories(home / ("home/" + c.make));
+    const auto desktop = platform::DesktopFolder();
+    EXPECT_EQ(desktop, c.desktop ? std::optional<std::string>(home / *c.desktop) : std::nullopt) << c.line;
+  }
+}
+
+TEST_F(DesktopEntriesTest, TrayIsStartedWhenWantedAndEndedWhenNot) {
+  places_.tray_lock = tmp_ / "tray.lock";
+  // A tray program that only tells that it was started.
+  const std::string tray = tmp_ / "orvix-tray";
+  std::ofstream(tray) << "#!/bin/sh\necho started > \"$0.started\"\n";
+  std::filesystem::permissions(tray, std::filesystem::perms::owner_all);
+  places_.tray_program = tray;
+  const auto appears = [](const std::string& path) {
+    for (int i = 0; i < 250 && !std::filesystem::exists(path); ++i) usleep(20000);
+    return std::filesystem::exists(path);
+  };
+  AppSettings s;
+  ASSERT_TRUE(ApplyTrayRunning(s, places_));
+  EXPECT_TRUE(appears(tray + ".started"));
+
+  // A running tray holds its lock with its process id in it: it is not started twice, and it is
+  // asked to end when the tray is switched off.
+  const auto flock = platform::FindProgram("flock");
+  if (!flock) GTEST_SKIP() << "flock is not installed";
+  std::filesystem::remove(tray + ".started");
+  ASSERT_TRUE(platform::StartDetachedProgram(
+      {*flock, "-x", places_.tray_lock, "sh", "-c", "echo $$ > \"$0\"; exec sleep 60", places_.tray_lock}));
+  for (int i = 0; i < 250 && !platform::NamedLockOwner(places_.tray_lock); ++i) usleep(20000);
+  const auto owner = platform::NamedLockOwner(places_.tray_lock);
+  ASSERT_TRUE(owner);
+  ASSERT_TRUE(ApplyTrayRunning(s, places_));
+  usleep(200000);
+  EXPECT_FALSE(std::filesystem::exists(tray + ".started"));
+  s.EnableTray = false;
+  ASSERT_TRUE(ApplyTrayRunning(s, places_));
+  EXPECT_FALSE(platform::NamedLockOwner(places_.tray_lock));
+  EXPECT_FALSE(platform::ProcessIsAlive(*owner));
 }
 
 class ConfigureCommandTest : public testing::TempRegistryTest {

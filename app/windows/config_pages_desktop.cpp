@@ -193,6 +193,8 @@ void TfmConfig::BuildAssociationsPage() {
   auto* buttons = new QHBoxLayout;
   auto* all = new QPushButton(tr("&Select All"), types);
   auto* none = new QPushButton(tr("&Deselect All"), types);
+  all->setObjectName("selectAllAssociations");
+  none->setObjectName("deselectAllAssociations");
   buttons->addWidget(all);
   buttons->addWidget(none);
   buttons->addStretch();

@@ -25,9 +25,11 @@
 #include <QToolButton>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "app/configuration.h"
+#include "app/windows/qt_text.h"
 #include "app/windows/tests/window_fixture.h"
 
 namespace orvix::windows {
@@ -107,6 +109,11 @@ class ConfigDialogTest : public testing::WindowFixture {
     places.desktop_folder = tmp_ / "Desktop";
     places.autostart_folder = tmp_ / "config/autostart";
     places.mark_trusted = false;
+    // xdg-mime stands in as a program that does nothing: the flags reach the store, and the
+    // user's real associations stay untouched.
+    places.xdg_mime = "/bin/true";
+    places.mimeapps_file = tmp_ / "config/mimeapps.list";
+    places.mime_packages_folder = tmp_ / "data/mime/packages";
     window_->Controller().SetDesktopPlaces(places);
   }
 
@@ -130,6 +137,7 @@ TEST_F(ConfigDialogTest, EveryControlReachesTheStoreThroughOk) {
       for (QCheckBox* box : page->findChildren<QCheckBox*>()) {
         const QString name = box->objectName();
         if (name.isEmpty() || name.startsWith("Assoc") || name.startsWith("Startup")) continue;
+        if (name == "EnableAssociations") continue;  // switched off below, in a dialog of its own
         if (!box->isVisibleTo(page) || !box->isEnabledTo(page)) continue;
         boxes.push_back(box);
       }
@@ -143,6 +151,8 @@ TEST_F(ConfigDialogTest, EveryControlReachesTheStoreThroughOk) {
       toggled.push_back(box->objectName().toStdString());
     }
     Control<QCheckBox>(d, "StartupWizard")->click();
+    // Every association box, tied ones included.
+    Control<QPushButton>(d, "selectAllAssociations")->click();
     QListWidget* buttons = Control<QListWidget>(d, "toolbarButtons");
     for (int i = 0; i < buttons->count(); ++i)
       buttons->item(i)->setCheckState(buttons->item(i)->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
@@ -196,6 +206,11 @@ TEST_F(ConfigDialogTest, EveryControlReachesTheStoreThroughOk) {
                {"TemporaryFolder", "/srv/temp"},  {"DefaultViewer", "/bin/sh"},
                {"VirusScanner", "/bin/sh"},      {"Parameters", "-r --no-summary"}};
   for (const auto& t : texts) EXPECT_EQ(Stored(t.name)->text, t.text) << t.name;
+  for (const auto& ext : app::kAssociationExtensions) {
+    const auto flag = Stored(std::string(ext.flag));
+    ASSERT_TRUE(flag) << ext.flag;
+    EXPECT_EQ(flag->integer, 1) << ext.flag;
+  }
 
   // Applied at once: the window stays on top, the toolbar and the columns are built anew, and
   // the desktop entries follow the boxes.
@@ -210,6 +225,17 @@ TEST_F(ConfigDialogTest, EveryControlReachesTheStoreThroughOk) {
   EXPECT_TRUE(std::filesystem::exists(tmp_ / "Desktop/orvix.desktop"));
   EXPECT_TRUE(std::filesystem::exists(tmp_ / "data/applications/orvix.desktop"));
   EXPECT_FALSE(std::filesystem::exists(tmp_ / "config/autostart/orvix-tray.desktop"));
+  std::ifstream entry(tmp_ / "data/applications/orvix.desktop");
+  const std::string entry_text(std::istreambuf_iterator<char>(entry), {});
+  EXPECT_NE(entry_text.find("\nMimeType=application/x-ace;application/x-arc;"), std::string::npos);
+
+  // "Enable file associations" off gives every extension up.
+  Configure(5, {[](TfmConfig& d) {
+    Control<QCheckBox>(d, "EnableAssociations")->setChecked(false);
+    Ok(d);
+  }});
+  EXPECT_EQ(Stored("EnableAssociations")->integer, 0);
+  for (const auto& ext : app::kAssociationExtensions) EXPECT_EQ(Stored(std::string(ext.flag))->integer, 0) << ext.flag;
 }
 
 TEST_F(ConfigDialogTest, CancelStoresNothing) {
@@ -322,6 +348,26 @@ TEST_F(ConfigDialogTest, DefaultsStartUpPairAndUnderlineChoicesFollowTheClicks) 
     Control<QCheckBox>(d, "AssocLzh")->setChecked(true);
     EXPECT_TRUE(Control<QCheckBox>(d, "AssocLha")->isChecked());
     EXPECT_NE(Control<QLabel>(d, "tipTestArea")->toolTip().indexOf(" Type: ZIP "), -1);
+  }});
+}
+
+// Every page draws; with ORVIX_SCREENSHOT_DIR set the pictures go there, for the documentation
+// (scripts/config_screenshots.sh).
+TEST_F(ConfigDialogTest, ScreenshotOfEveryPage) {
+  const char* wanted = getenv("ORVIX_SCREENSHOT_DIR");
+  const std::string dir = wanted && *wanted ? std::string(wanted) : std::string(tmp_ / "screenshots");
+  std::filesystem::create_directories(dir);
+  UseDesktopFolders(/*tray=*/true);
+  Configure(0, {[&dir](TfmConfig& d) {
+    d.resize(d.sizeHint().expandedTo(QSize(840, 560)));
+    for (int i = 0; i < app::kConfigPageCount; ++i) {
+      d.ShowPage(static_cast<TConfigPage>(i));
+      const QString name = QString("%1/config_page_%2_%3.png")
+                               .arg(Q(dir))
+                               .arg(i)
+                               .arg(Q(app::kConfigPages[i].caption).toLower().replace(' ', '_'));
+      EXPECT_TRUE(d.grab().save(name)) << name.toStdString();
+    }
   }});
 }
 
