@@ -7,6 +7,7 @@
 #include "engine/core/conversions.h"
 #include "engine/core/errors.h"
 #include "engine/core/messages.h"
+#include "engine/core/span_copy.h"
 #include "engine/zip/deflate_pool.h"
 #include "engine/zip/end_record_search.h"
 #include "engine/zip/zip_directory_walk.h"
@@ -150,23 +151,13 @@ void TZip::ReadOldDirectory(const RandomAccessSource&, TWriterList& list, const 
   old_entries_.shrink_to_fit();
 }
 
-void TZip::CopySpan(const RandomAccessSource& old, int64_t from, int64_t count, TStream32& out) {
-  std::vector<uint8_t> chunk(static_cast<std::size_t>(std::min<int64_t>(count, 1 << 20)));
-  while (count > 0) {
-    const auto n = static_cast<std::size_t>(std::min<int64_t>(count, static_cast<int64_t>(chunk.size())));
-    if (!ReadExact(old, from, chunk.data(), n)) throw EReadError(kMsgUnexpectedEndOfFile);
-    out.WriteBuffer(chunk.data(), static_cast<int64_t>(n));
-    from += static_cast<int64_t>(n);
-    count -= static_cast<int64_t>(n);
-    ItemProgress(0);
-    CheckCancel();
-  }
-}
-
 void TZip::CopyItem(TWriterItem& item, const RandomAccessSource& old, TStream32& out) {
   auto& data = static_cast<TZipItemData&>(*item.data);
   data.local_offset = out.GetPosition();
-  CopySpan(old, data.old_local_offset, data.old_span, out);
+  CopyOldSpan(old, data.old_local_offset, data.old_span, out, [this] {
+    ItemProgress(0);
+    CheckCancel();
+  });
 }
 
 // The local record again with the new name; the extra field and the data follow unchanged.
@@ -199,7 +190,10 @@ void TZip::RenameItem(TWriterItem& item, const RandomAccessSource& old, TStream3
   const std::string record = LocalRecord(local, stored.bytes, scrambled);
   out.WriteBuffer(record.data(), static_cast<int64_t>(record.size()));
   const int64_t rest = static_cast<int64_t>(kLocalHeaderSize) + old_name_length;
-  CopySpan(old, data.old_local_offset + rest, data.old_span - rest, out);
+  CopyOldSpan(old, data.old_local_offset + rest, data.old_span - rest, out, [this] {
+    ItemProgress(0);
+    CheckCancel();
+  });
 }
 
 }  // namespace orvix::zip

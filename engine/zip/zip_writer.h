@@ -86,7 +86,6 @@ class TZip : public TCompBase {
   uint32_t EntryDosDate(const TWriterItem& item) const;
   bool StoredByType(const std::string& name) const;
   TDeflateType TypeFor(const TWriterItem& item) const;
-  void CopySpan(const RandomAccessSource& old, int64_t from, int64_t count, TStream32& out);
 
   bool encrypt_headers_ = false;
   std::string old_comment_;

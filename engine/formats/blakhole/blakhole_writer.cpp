@@ -10,6 +10,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/header_walk.h"
 #include "engine/core/messages.h"
+#include "engine/core/span_copy.h"
 #include "engine/core/stored_name.h"
 #include "engine/formats/blakhole/blakhole_listing.h"
 #include "engine/zip/compress_stream.h"
@@ -103,22 +104,12 @@ void TBlakHole::BeginItems(TWriterList&) {
   if (!Password().empty() && Encryption() != enZipCrypto) throw E_RAISE(kMsgUnsupportedMethod);
 }
 
-void TBlakHole::CopySpan(const RandomAccessSource& old, int64_t from, int64_t count, TStream32& out) {
-  std::vector<uint8_t> chunk(static_cast<std::size_t>(std::clamp<int64_t>(count, 1, kChunk)));
-  while (count > 0) {
-    const auto n = static_cast<std::size_t>(std::min<int64_t>(count, static_cast<int64_t>(chunk.size())));
-    if (!ReadExact(old, from, chunk.data(), n)) throw EReadError(kMsgUnexpectedEndOfFile);
-    out.WriteBuffer(chunk.data(), static_cast<int64_t>(n));
-    from += static_cast<int64_t>(n);
-    count -= static_cast<int64_t>(n);
-    ItemProgress(0);
-    CheckCancel();
-  }
-}
-
 void TBlakHole::CopyItem(TWriterItem& item, const RandomAccessSource& old, TStream32& out) {
   const BhHeader& h = static_cast<TBhItemData&>(*item.data).header;
-  CopySpan(old, h.position, h.NextPosition() - h.position, out);
+  CopyOldSpan(old, h.position, h.NextPosition() - h.position, out, [this] {
+    ItemProgress(0);
+    CheckCancel();
+  });
 }
 
 // The old header's bytes stay as they were but for the two lengths; the extra field and the
@@ -135,7 +126,10 @@ void TBlakHole::RenameItem(TWriterItem& item, const RandomAccessSource& old, TSt
   out.WriteBuffer(fixed, sizeof fixed);
   out.WriteBuffer(name.data(), static_cast<int64_t>(name.size()));
   const int64_t extra_at = h.position + static_cast<int64_t>(kHeaderSize + h.name.size());
-  CopySpan(old, extra_at, h.NextPosition() - extra_at, out);
+  CopyOldSpan(old, extra_at, h.NextPosition() - extra_at, out, [this] {
+    ItemProgress(0);
+    CheckCancel();
+  });
 }
 
 void TBlakHole::WriteDirectory(TWriterList&, TStream32&) {}

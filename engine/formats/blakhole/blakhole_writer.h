@@ -38,7 +38,6 @@ class TBlakHole : public TCompBase {
 
  private:
   uint32_t EntryDosDate(const TWriterItem& item) const;
-  void CopySpan(const RandomAccessSource& old, int64_t from, int64_t count, TStream32& out);
   // The file's data after its header (completed in place); false when it failed, reported.
   bool WriteFileData(TWriterItem& item, TStream32& out, BhHeader& header);
 

@@ -12,6 +12,7 @@
 #include "engine/core/header_walk.h"
 #include "engine/core/mask.h"
 #include "engine/core/messages.h"
+#include "engine/core/span_copy.h"
 #include "engine/formats/lha/lha_header_writer.h"
 #include "engine/formats/lha/lha_names.h"
 #include "platform/dos_time.h"
@@ -85,22 +86,12 @@ void TLha::ReadOldDirectory(const RandomAccessSource&, TWriterList& list, const 
   old_headers_.clear();
 }
 
-void TLha::CopySpan(const RandomAccessSource& old, int64_t from, int64_t count, TStream32& out) {
-  std::vector<uint8_t> chunk(static_cast<std::size_t>(std::min<int64_t>(std::max<int64_t>(count, 1), 1 << 20)));
-  while (count > 0) {
-    const auto n = static_cast<std::size_t>(std::min<int64_t>(count, static_cast<int64_t>(chunk.size())));
-    if (!ReadExact(old, from, chunk.data(), n)) throw EReadError(kMsgUnexpectedEndOfFile);
-    out.WriteBuffer(chunk.data(), static_cast<int64_t>(n));
-    from += static_cast<int64_t>(n);
-    count -= static_cast<int64_t>(n);
-    ItemProgress(0);
-    CheckCancel();
-  }
-}
-
 void TLha::CopyItem(TWriterItem& item, const RandomAccessSource& old, TStream32& out) {
   const LhaHeader& h = static_cast<TLhaItemData&>(*item.data).header;
-  CopySpan(old, h.position, h.header_size + h.data_size, out);
+  CopyOldSpan(old, h.position, h.header_size + h.data_size, out, [this] {
+    ItemProgress(0);
+    CheckCancel();
+  });
 }
 
 void TLha::RenameItem(TWriterItem& item, const RandomAccessSource& old, TStream32& out) {
@@ -113,7 +104,10 @@ void TLha::RenameItem(TWriterItem& item, const RandomAccessSource& old, TStream3
   if (header.empty()) throw E_RAISE(kMsgInvalidFileName, item.name);
   item.state = isRename;
   out.WriteBuffer(header.data(), static_cast<int64_t>(header.size()));
-  CopySpan(old, h.position + h.header_size, h.data_size, out);
+  CopyOldSpan(old, h.position + h.header_size, h.data_size, out, [this] {
+    ItemProgress(0);
+    CheckCancel();
+  });
 }
 
 void TLha::WriteDirectory(TWriterList&, TStream32& out) {

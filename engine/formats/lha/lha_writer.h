@@ -37,7 +37,6 @@ class TLha : public TCompBase {
  private:
   bool StoredByType(const std::string& name) const;
   uint32_t EntryUnixTime(const TWriterItem& item) const;
-  void CopySpan(const RandomAccessSource& old, int64_t from, int64_t count, TStream32& out);
   // Writes a file's data after its header: compressed, or stored when that is not smaller.
   bool WriteFileData(TWriterItem& item, TStream32& out, int64_t header_at, struct LhaNewHeader& header);
 

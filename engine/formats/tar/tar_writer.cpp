@@ -9,6 +9,7 @@
 #include "engine/core/conversions.h"
 #include "engine/core/errors.h"
 #include "engine/core/messages.h"
+#include "engine/core/span_copy.h"
 #include "engine/formats/tar/tar_header.h"
 #include "engine/formats/tar/tar_header_writer.h"
 #include "engine/zip/compress_stream.h"
@@ -121,19 +122,6 @@ void TTar::Write(TStream32& out, const void* data, int64_t size) {
   written_ += size;
 }
 
-void TTar::CopyRange(const RandomAccessSource& old, int64_t from, int64_t count, TStream32& out) {
-  std::vector<uint8_t> chunk(static_cast<std::size_t>(std::min<int64_t>(std::max<int64_t>(count, 1), kChunk)));
-  while (count > 0) {
-    const auto n = static_cast<std::size_t>(std::min<int64_t>(count, static_cast<int64_t>(chunk.size())));
-    if (old.ReadAt(from, chunk.data(), n) != static_cast<int64_t>(n)) throw EReadError(kMsgUnexpectedEndOfFile);
-    Write(out, chunk.data(), static_cast<int64_t>(n));
-    from += static_cast<int64_t>(n);
-    count -= static_cast<int64_t>(n);
-    ItemProgress(0);
-    CheckCancel();
-  }
-}
-
 bool TTar::CompressItem(TWriterItem& item, TStream32& out) {
   TarHeaderFields f;
   f.name = InternalToStoredName(item.name, TNameTarget::kUtf8Native, '/', TranslateOemChar()).bytes;
@@ -215,7 +203,11 @@ bool TTar::CompressItem(TWriterItem& item, TStream32& out) {
 
 void TTar::CopyItem(TWriterItem& item, const RandomAccessSource& old, TStream32& out) {
   const auto& data = static_cast<const TTarItemData&>(*item.data);
-  CopyRange(old, data.group, data.end - data.group, out);
+  CopyOldSpan(old, data.group, data.end - data.group, Sink(out), [this] {
+    ItemProgress(0);
+    CheckCancel();
+  });
+  written_ += data.end - data.group;
 }
 
 // A new header group with the new name; the data and the rest of the old header follow.
@@ -256,7 +248,11 @@ void TTar::RenameItem(TWriterItem& item, const RandomAccessSource& old, TStream3
   group[at + 155] = ' ';
   Write(out, group.data(), static_cast<int64_t>(group.size()));
   const int64_t rest = data.header + static_cast<int64_t>(kTarBlock);
-  CopyRange(old, rest, data.end - rest, out);
+  CopyOldSpan(old, rest, data.end - rest, Sink(out), [this] {
+    ItemProgress(0);
+    CheckCancel();
+  });
+  written_ += data.end - rest;
   item.state = isRename;
 }
 

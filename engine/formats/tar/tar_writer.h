@@ -44,7 +44,6 @@ class TTar : public TCompBase {
   // Where members go: the archive, or the deflate stream in front of it.
   TStream32& Sink(TStream32& out);
   void Write(TStream32& out, const void* data, int64_t size);
-  void CopyRange(const RandomAccessSource& old, int64_t from, int64_t count, TStream32& out);
   bool Gzipped() const;
 
   bool root_owner_ = false;
