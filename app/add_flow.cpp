@@ -247,8 +247,8 @@ int TMainController::RunWriter(const TWriteTarget& target, const std::vector<std
             "Add them without a password?");
     if (a != TMsgAnswer::maYes) return -1;
   }
-  const TAddSpec spec = AddSpecFor(items, options.recurse, AddStartFolder());
-  if (spec.masks.empty()) {
+  const TAddMasks add = AddMasksFor(items, options.recurse, AddStartFolder());
+  if (add.masks.empty()) {
     ui_.ShowMessage(TMsgKind::mkInformation, TMsgButtons::mbOK, std::string(kNoneExist));
     return -1;
   }
@@ -275,7 +275,7 @@ int TMainController::RunWriter(const TWriteTarget& target, const std::vector<std
     writer->SetStoredDirNames(sdAbsoluteNoRoot);
   } else {
     writer->SetStoredDirNames(sdExplorer_UserDefineDefaultDir);
-    writer->SetDefaultDir(spec.base_folder);
+    writer->SetDefaultDir(add.base_folder);
   }
   writer->SetDeflateType(DeflateTypeFor(options.level));
   if (ZipFamily(type)) writer->SetCompressMethod(options.level == TAddLevel::kNone ? cmStore : options.method);
@@ -285,7 +285,7 @@ int TMainController::RunWriter(const TWriteTarget& target, const std::vector<std
     writer->SetEncryption(options.encryption);
   }
   if (!writer_temp_folder_.empty()) writer->SetTempDir(writer_temp_folder_);
-  writer->SetFileSpec(spec.masks);
+  writer->SetFileSpec(add.masks);
   WireComponent(*writer, WriterName(type));
   WireWriterQuestions(*writer, options.action);
   bool other_error = false;
@@ -295,14 +295,14 @@ int TMainController::RunWriter(const TWriteTarget& target, const std::vector<std
     if (code != kMsgNothingToDo) other_error = true;
     shared_error(sender, file, ext, volume, code);
   };
-  for (const std::string& missing : spec.missing)
+  for (const std::string& missing : add.missing)
     HandleError(WriterName(type), *writer, missing, "", kMsgFileNotFound);
 
   StartProgress(*writer);
   const int count = writer->Compress();
   EndProgress();
   const std::string written = writer->ArchiveFile();
-  const int failed = writer->FailedCount() + static_cast<int>(spec.missing.size());
+  const int failed = writer->FailedCount() + static_cast<int>(add.missing.size());
   const int skipped = writer->KeptSourceCount();
   const bool cancelled = aborted_ || writer->Cancel();
 

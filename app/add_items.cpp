@@ -43,9 +43,9 @@ std::string CommonParent(const std::vector<std::string>& folders) {
   return common;
 }
 
-TAddSpec AddSpecFor(const std::vector<std::string>& items, bool recurse_wildcards,
+TAddMasks AddMasksFor(const std::vector<std::string>& items, bool recurse_wildcards,
                     const std::string& working_folder) {
-  TAddSpec spec;
+  TAddMasks chosen;
   std::vector<std::string> parents;
   for (const std::string& given : items) {
     std::string path = Absolute(given, working_folder);
@@ -55,27 +55,27 @@ TAddSpec AddSpecFor(const std::vector<std::string>& items, bool recurse_wildcard
     const auto info = platform::StatPath(path);
     if (!info && HasWildcard(FileNameOf(path))) {
       parents.push_back(parent);
-      spec.masks.push_back(path);
+      chosen.masks.push_back(path);
       if (recurse_wildcards)
-        for (const std::string& below : FoldersBelow(parent)) spec.masks.push_back(below + "/" + FileNameOf(path));
+        for (const std::string& below : FoldersBelow(parent)) chosen.masks.push_back(below + "/" + FileNameOf(path));
       continue;
     }
     if (!info) {
-      spec.missing.push_back(path);
+      chosen.missing.push_back(path);
       continue;
     }
     parents.push_back(parent);
     if (!info->is_directory) {
-      spec.masks.push_back(path);
+      chosen.masks.push_back(path);
       continue;
     }
     // Each folder its own mask: a chosen file's name never pulls in files of that name below.
-    spec.masks.push_back(path + "/*");
-    for (const std::string& below : FoldersBelow(path)) spec.masks.push_back(below + "/*");
+    chosen.masks.push_back(path + "/*");
+    for (const std::string& below : FoldersBelow(path)) chosen.masks.push_back(below + "/*");
   }
-  spec.base_folder = CommonParent(parents);
-  if (spec.base_folder.back() != '/') spec.base_folder.push_back('/');
-  return spec;
+  chosen.base_folder = CommonParent(parents);
+  if (chosen.base_folder.back() != '/') chosen.base_folder.push_back('/');
+  return chosen;
 }
 
 }  // namespace orvix::app

@@ -8,7 +8,7 @@
 
 namespace orvix::app {
 
-struct TAddSpec {
+struct TAddMasks {
   std::vector<std::string> masks;
   // The common parent of every chosen item, with a trailing "/": a chosen folder's own name
   // is stored, and nothing depends on which file system an item lies on.
@@ -18,7 +18,7 @@ struct TAddSpec {
 };
 
 // items are paths, absolute or relative to working_folder.
-TAddSpec AddSpecFor(const std::vector<std::string>& items, bool recurse_wildcards,
+TAddMasks AddMasksFor(const std::vector<std::string>& items, bool recurse_wildcards,
                     const std::string& working_folder);
 
 // The folder that holds every path, "/" at the least: {"/a/b/c", "/a/b/d/e"} -> "/a/b".

@@ -55,15 +55,15 @@ TEST(AddItems, AChosenFolderKeepsItsOwnNameWhereverItsFilesLie) {
   WriteFile(d / "photos/src/main/a.c", "a");
   WriteFile(d / "notes.txt", "n");
   // One folder alone: its parent is the base, so "photos/" starts every stored name.
-  TAddSpec one = AddSpecFor({d / "photos"}, false, "/");
+  TAddMasks one = AddMasksFor({d / "photos"}, false, "/");
   EXPECT_EQ(one.base_folder, d.path().string() + "/");
   EXPECT_EQ(one.masks, (Texts{d / "photos/*", d / "photos/src/*", d / "photos/src/main/*"}));
   // Items from several folders: their common parent; a missing one is reported, not guessed at.
-  TAddSpec two = AddSpecFor({d / "photos/src/main/a.c", d / "notes.txt", "gone.txt"}, false, d.path());
+  TAddMasks two = AddMasksFor({d / "photos/src/main/a.c", d / "notes.txt", "gone.txt"}, false, d.path());
   EXPECT_EQ(two.base_folder, d.path().string() + "/");
   EXPECT_EQ(two.missing, Texts{d / "gone.txt"});
   // A wildcard stays a mask; with subfolders asked for, it is looked for in each of them.
-  TAddSpec wild = AddSpecFor({d / "photos/*.c"}, true, "/");
+  TAddMasks wild = AddMasksFor({d / "photos/*.c"}, true, "/");
   EXPECT_EQ(wild.masks, (Texts{d / "photos/*.c", d / "photos/src/*.c", d / "photos/src/main/*.c"}));
   EXPECT_EQ(CommonParent({"/a/b/c", "/a/b/d/e", "/a/bc"}), "/a");
   EXPECT_EQ(CommonParent({"/x", "/y"}), "/");
