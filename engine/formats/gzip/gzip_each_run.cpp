@@ -11,6 +11,7 @@
 #include "engine/core/messages.h"
 #include "engine/formats/gzip/gzip_writer.h"
 #include "platform/file.h"
+#include "platform/file_time.h"
 #include "platform/temp_files.h"
 
 namespace orvix::gzip {
@@ -52,8 +53,13 @@ bool TGZip::CompressOneOutput(const std::string& input, const std::string& outpu
   // The temporary file sits in the output's own folder, so the commit is a rename there.
   SetTempDir(folder);
   SetOverwriteMode(omOverwrite);
+  // Taken first: a moved input is gone once the output is in place.
+  const std::optional<platform::FileInfo> source = platform::StatPath(input);
   const bool written = Compress() > 0;
   replacing_ = false;
+  // The output carries its input's date, as gzip's does; a date that cannot be set is no reason
+  // to call a complete output failed.
+  if (written && source) platform::SetModificationTime(output, source->mtime);
   each_kept_ += KeptSourceCount();
   return written;
 }

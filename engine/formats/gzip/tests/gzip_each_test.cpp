@@ -122,6 +122,8 @@ TEST(GZipEach, GzipAgreesAndClashingInputsAreRefused) {
           dir.path())
           .out,
       "report.txt\n1234567890\n");
+  // The output file itself carries its input's date too.
+  EXPECT_EQ(RunShell("stat -c %Y out/report.txt.gz", dir.path()).out, "1234567890\n");
 }
 
 TEST(GZipEach, ExistingOutputsAreAskedAboutOrReplacedWhole) {
