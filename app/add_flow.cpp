@@ -57,8 +57,6 @@ TDeflateType DeflateTypeFor(TAddLevel level) {
   return dtDeflateX;
 }
 
-bool ZipFamily(TArcType type) { return type == atZip || type == atJar; }
-
 // The type's name as messages show it ("TAR", "LHA").
 std::string TypeName(TArcType type) {
   std::string name(GetArcTypeName(type));
@@ -124,11 +122,11 @@ TAddRequest TMainController::AddRequestFor(const TWriteTarget& target, bool new_
   r.new_archive = new_archive;
   r.archive = target.archive;
   r.start_folder = AddStartFolder();
-  r.single_file = target.writer.type == atGZip;
+  r.single_file = TypeRules(target.writer.type).single_file;
   r.freshen_allowed = !new_archive;
   r.move_allowed = true;
-  r.methods_allowed = ZipFamily(target.writer.type);
-  r.compression_allowed = ZipFamily(target.writer.type) || target.writer.gzipped_tar || target.writer.type == atGZip;
+  r.methods_allowed = TypeRules(target.writer.type).method_choice;
+  r.compression_allowed = TypeRules(target.writer.type).compression_levels || target.writer.gzipped_tar;
   r.password_allowed = TypeRules(target.writer.type).Uses(kUsePassword);
   r.password_set = !session_password_.empty();
   return r;
@@ -278,7 +276,7 @@ int TMainController::RunWriter(const TWriteTarget& target, const std::vector<std
     writer->SetDefaultDir(add.base_folder);
   }
   writer->SetDeflateType(DeflateTypeFor(options.level));
-  if (ZipFamily(type)) writer->SetCompressMethod(options.level == TAddLevel::kNone ? cmStore : options.method);
+  if (TypeRules(type).method_choice) writer->SetCompressMethod(options.level == TAddLevel::kNone ? cmStore : options.method);
   if (target.writer.gzipped_tar) writer->SetCompressMethod(cmTarGzip);
   if (protect && TypeRules(type).Uses(kUsePassword)) {
     writer->SetPassword(session_password_);

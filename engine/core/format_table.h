@@ -65,6 +65,11 @@ struct TArcTypeRow {
   // and those that ask for the whole archive to be compressed by gzip as well (".tgz .tar.gz").
   std::string_view new_names;
   std::string_view gzipped_names;
+  // What the writer lets a person choose: a compression method (ZIP's Deflate, BZip2, ...), a
+  // compression level; and whether an archive holds exactly one file (GZIP).
+  bool method_choice = false;
+  bool compression_levels = false;
+  bool single_file = false;
 
   constexpr bool Uses(TArcTypeUse use) const { return (uses & use) != 0; }
 };

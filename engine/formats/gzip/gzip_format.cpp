@@ -47,7 +47,9 @@ constexpr TArcTypeRow kTypes[] = {
      .extractor = "dorUnGZIP",
      .ascii_translation = true,
      .entry_checksums = true,
-     .new_names = ".gz"},
+     .new_names = ".gz",
+     .compression_levels = true,
+     .single_file = true},
 };
 
 constexpr TDetectionProbes kDetection{.signatures = kSignatures};
