@@ -234,6 +234,8 @@ class TMainController {
   // Deletes exactly the selected rows' entries after an explicit Yes; the list is read again
   // from the archive afterwards.
   void acDeleteExecute();
+  // Deletes the open archive's file and closes it; on failure the archive stays open.
+  void DeleteArchive();
 
   // ---- Drag out of the list (drag_out_flow.cpp) ----
   // Extracts the selected rows into a fresh private folder and returns the paths a drag offers
@@ -276,6 +278,8 @@ class TMainController {
   TExtractOutcome RunExtraction(const TExtractJob& job);
   std::vector<std::string> SelectedNames() const;
   std::vector<std::string> ShownNames() const;
+  // Whether the selected names are every entry of the archive, not only of the list.
+  bool SelectionCoversArchive(const std::vector<std::string>& selected);
   struct TWriteTarget {
     std::string archive;
     TNewArchiveWriter writer;

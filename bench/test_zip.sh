@@ -8,39 +8,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 size_mb=${2:-300}
-cli="$build/cli/orvix-cli"
-[ -x "$cli" ] || { echo "build orvix-cli first ($cli not found)" >&2; exit 2; }
-[ -x /usr/bin/time ] || { echo "/usr/bin/time is needed for peak memory" >&2; exit 2; }
+. bench/peer_timing.sh
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/tree"
-python3 bench/make_mixed_tree.py "$work/tree" "$size_mb"
 (cd "$work/tree" && zip -q -r "$work/big.zip" .)
 echo "archive: $(( $(stat -c %s "$work/big.zip") >> 20 )) MiB"
 cat "$work/big.zip" > /dev/null  # in the page cache for every tool alike
 
-# Prints "seconds peak_kib status" of one run.
-measure() {
-  local status=0
-  /usr/bin/time -f "%e %M" -o "$work/time" "$@" > /dev/null 2>&1 || status=$?
-  echo "$(cat "$work/time" | tail -1) $status"
-}
-
-declare -A secs mem rc
-run() {
-  local name=$1
-  shift
-  command -v "$1" > /dev/null || { echo "test $name missing"; return; }
-  read -r secs[$name] mem[$name] rc[$name] < <(measure "$@")
-}
 run orvix-cli "$cli" t "$work/big.zip"
 run 7zz 7zz t -bd "$work/big.zip"
 run unzip unzip -tq "$work/big.zip"
-
-base=${secs[7zz]:-0}
-for name in orvix-cli 7zz unzip; do
-  [ -n "${secs[$name]:-}" ] || continue
-  ratio=$(awk -v a="${secs[$name]}" -v b="$base" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-  echo "test $name ${secs[$name]}s peak=$(( ${mem[$name]} / 1024 ))MiB exit=${rc[$name]} of-7zz=${ratio}"
-done
+report test 7zz orvix-cli 7zz unzip

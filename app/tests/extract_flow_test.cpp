@@ -395,6 +395,40 @@ TEST_F(ExtractFlowTest, DeleteTakesExactlyTheSelectedEntriesAfterAnExplicitYes) 
   EXPECT_FALSE(controller_->LastOutput().empty());
 }
 
+TEST_F(ExtractFlowTest, DeletingEveryEntryDeletesTheArchiveFileAfterAnExplicitYes) {
+  const std::string zip = MakeZip();
+  const std::string kAskWhole =
+      "Deleting all the files in the archive will delete the\r\nwhole archive. Do you want to proceed ?";
+  Open(zip);
+  const Names all = Stored(zip);
+
+  // Every row the filter shows is not every entry: an ordinary delete of those rows.
+  controller_->ApplyFilter("*.log", false);
+  Select({"a?.log", "ab.log"});
+  ui_.answers = {TMsgAnswer::maNo};
+  controller_->acDeleteExecute();
+  EXPECT_EQ(ui_.Texts(), Texts{"Are you sure you want to\rDELETE the selected files ?"});
+  controller_->RemoveFilter();
+
+  // No, and a box closed without an answer, keep the archive.
+  controller_->View().SelectAll(true);
+  ui_.messages.clear();
+  ui_.answers = {TMsgAnswer::maNo};
+  controller_->acDeleteExecute();
+  controller_->acDeleteExecute();
+  EXPECT_EQ(ui_.Texts(), Texts(2, kAskWhole));
+  EXPECT_EQ(Stored(zip), all);
+  EXPECT_EQ(controller_->ArchiveFile(), zip);
+
+  ui_.messages.clear();
+  ui_.answers = {TMsgAnswer::maYes};
+  controller_->acDeleteExecute();
+  EXPECT_EQ(ui_.Texts(), (Texts{kAskWhole, "File has been successfully deleted."}));
+  EXPECT_FALSE(fs::exists(zip));
+  EXPECT_EQ(controller_->ArchiveFile(), "");
+  EXPECT_EQ(controller_->View().RowCount(), 0);
+}
+
 TEST_F(ExtractFlowTest, DragOutExtractsTheSelectionIntoAPrivateFolder) {
   Open(MakeZip());
   Select({"a?.log", "sub/deep.txt"});

@@ -120,6 +120,9 @@ class TCompBase : public TZipCommon {
   bool Cancelled() const { return Cancel(); }
   // Throws ECancelled when Cancel is set.
   void CheckCancel() const;
+  // Carries count bytes of the old archive, from position from, to the end of out (the
+  // unchanged bytes of a kept or renamed entry), with progress and cancelling between pieces.
+  void CopyKeptBytes(const RandomAccessSource& old, int64_t from, int64_t count, TStream32& out);
   // The run's newest file date, for daMaxFileDate.
   uint32_t NewestDosDate() const { return newest_dos_date_; }
 

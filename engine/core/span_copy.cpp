@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/core/comp_base.h"
 #include "engine/core/errors.h"
 #include "engine/core/header_walk.h"
 #include "engine/core/messages.h"
@@ -21,6 +22,13 @@ void CopyOldSpan(const RandomAccessSource& old, int64_t from, int64_t count, TSt
     count -= static_cast<int64_t>(n);
     if (between_pieces) between_pieces();
   }
+}
+
+void TCompBase::CopyKeptBytes(const RandomAccessSource& old, int64_t from, int64_t count, TStream32& out) {
+  CopyOldSpan(old, from, count, out, [this] {
+    ItemProgress(0);
+    CheckCancel();
+  });
 }
 
 }  // namespace orvix

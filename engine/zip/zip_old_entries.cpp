@@ -7,7 +7,6 @@
 #include "engine/core/conversions.h"
 #include "engine/core/errors.h"
 #include "engine/core/messages.h"
-#include "engine/core/span_copy.h"
 #include "engine/zip/deflate_pool.h"
 #include "engine/zip/end_record_search.h"
 #include "engine/zip/zip_directory_walk.h"
@@ -154,10 +153,7 @@ void TZip::ReadOldDirectory(const RandomAccessSource&, TWriterList& list, const 
 void TZip::CopyItem(TWriterItem& item, const RandomAccessSource& old, TStream32& out) {
   auto& data = static_cast<TZipItemData&>(*item.data);
   data.local_offset = out.GetPosition();
-  CopyOldSpan(old, data.old_local_offset, data.old_span, out, [this] {
-    ItemProgress(0);
-    CheckCancel();
-  });
+  CopyKeptBytes(old, data.old_local_offset, data.old_span, out);
 }
 
 // The local record again with the new name; the extra field and the data follow unchanged.
@@ -190,10 +186,7 @@ void TZip::RenameItem(TWriterItem& item, const RandomAccessSource& old, TStream3
   const std::string record = LocalRecord(local, stored.bytes, scrambled);
   out.WriteBuffer(record.data(), static_cast<int64_t>(record.size()));
   const int64_t rest = static_cast<int64_t>(kLocalHeaderSize) + old_name_length;
-  CopyOldSpan(old, data.old_local_offset + rest, data.old_span - rest, out, [this] {
-    ItemProgress(0);
-    CheckCancel();
-  });
+  CopyKeptBytes(old, data.old_local_offset + rest, data.old_span - rest, out);
 }
 
 }  // namespace orvix::zip

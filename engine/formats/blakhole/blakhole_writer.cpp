@@ -10,7 +10,6 @@
 #include "engine/core/errors.h"
 #include "engine/core/header_walk.h"
 #include "engine/core/messages.h"
-#include "engine/core/span_copy.h"
 #include "engine/core/stored_name.h"
 #include "engine/formats/blakhole/blakhole_listing.h"
 #include "engine/zip/compress_stream.h"
@@ -106,10 +105,7 @@ void TBlakHole::BeginItems(TWriterList&) {
 
 void TBlakHole::CopyItem(TWriterItem& item, const RandomAccessSource& old, TStream32& out) {
   const BhHeader& h = static_cast<TBhItemData&>(*item.data).header;
-  CopyOldSpan(old, h.position, h.NextPosition() - h.position, out, [this] {
-    ItemProgress(0);
-    CheckCancel();
-  });
+  CopyKeptBytes(old, h.position, h.NextPosition() - h.position, out);
 }
 
 // The old header's bytes stay as they were but for the two lengths; the extra field and the
@@ -126,10 +122,7 @@ void TBlakHole::RenameItem(TWriterItem& item, const RandomAccessSource& old, TSt
   out.WriteBuffer(fixed, sizeof fixed);
   out.WriteBuffer(name.data(), static_cast<int64_t>(name.size()));
   const int64_t extra_at = h.position + static_cast<int64_t>(kHeaderSize + h.name.size());
-  CopyOldSpan(old, extra_at, h.NextPosition() - extra_at, out, [this] {
-    ItemProgress(0);
-    CheckCancel();
-  });
+  CopyKeptBytes(old, extra_at, h.NextPosition() - extra_at, out);
 }
 
 void TBlakHole::WriteDirectory(TWriterList&, TStream32&) {}

@@ -12,7 +12,6 @@
 #include "engine/core/header_walk.h"
 #include "engine/core/mask.h"
 #include "engine/core/messages.h"
-#include "engine/core/span_copy.h"
 #include "engine/formats/lha/lha_header_writer.h"
 #include "engine/formats/lha/lha_names.h"
 #include "platform/dos_time.h"
@@ -88,10 +87,7 @@ void TLha::ReadOldDirectory(const RandomAccessSource&, TWriterList& list, const 
 
 void TLha::CopyItem(TWriterItem& item, const RandomAccessSource& old, TStream32& out) {
   const LhaHeader& h = static_cast<TLhaItemData&>(*item.data).header;
-  CopyOldSpan(old, h.position, h.header_size + h.data_size, out, [this] {
-    ItemProgress(0);
-    CheckCancel();
-  });
+  CopyKeptBytes(old, h.position, h.header_size + h.data_size, out);
 }
 
 void TLha::RenameItem(TWriterItem& item, const RandomAccessSource& old, TStream32& out) {
@@ -104,10 +100,7 @@ void TLha::RenameItem(TWriterItem& item, const RandomAccessSource& old, TStream3
   if (header.empty()) throw E_RAISE(kMsgInvalidFileName, item.name);
   item.state = isRename;
   out.WriteBuffer(header.data(), static_cast<int64_t>(header.size()));
-  CopyOldSpan(old, h.position + h.header_size, h.data_size, out, [this] {
-    ItemProgress(0);
-    CheckCancel();
-  });
+  CopyKeptBytes(old, h.position + h.header_size, h.data_size, out);
 }
 
 void TLha::WriteDirectory(TWriterList&, TStream32& out) {

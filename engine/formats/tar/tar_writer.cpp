@@ -9,7 +9,6 @@
 #include "engine/core/conversions.h"
 #include "engine/core/errors.h"
 #include "engine/core/messages.h"
-#include "engine/core/span_copy.h"
 #include "engine/formats/tar/tar_header.h"
 #include "engine/formats/tar/tar_header_writer.h"
 #include "engine/zip/compress_stream.h"
@@ -203,10 +202,7 @@ bool TTar::CompressItem(TWriterItem& item, TStream32& out) {
 
 void TTar::CopyItem(TWriterItem& item, const RandomAccessSource& old, TStream32& out) {
   const auto& data = static_cast<const TTarItemData&>(*item.data);
-  CopyOldSpan(old, data.group, data.end - data.group, Sink(out), [this] {
-    ItemProgress(0);
-    CheckCancel();
-  });
+  CopyKeptBytes(old, data.group, data.end - data.group, Sink(out));
   written_ += data.end - data.group;
 }
 
@@ -248,10 +244,7 @@ void TTar::RenameItem(TWriterItem& item, const RandomAccessSource& old, TStream3
   group[at + 155] = ' ';
   Write(out, group.data(), static_cast<int64_t>(group.size()));
   const int64_t rest = data.header + static_cast<int64_t>(kTarBlock);
-  CopyOldSpan(old, rest, data.end - rest, Sink(out), [this] {
-    ItemProgress(0);
-    CheckCancel();
-  });
+  CopyKeptBytes(old, rest, data.end - rest, Sink(out));
   written_ += data.end - rest;
   item.state = isRename;
 }
