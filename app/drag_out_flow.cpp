@@ -1,10 +1,11 @@
 // TMainController: dragging rows out of the list. The selected entries are extracted into a
-// private temporary folder (removed when the window closes), and the drag offers what was made
-// there; a drop target copies or moves the files from it.
+// private temporary folder (removed when the window closes) with their stored folders, and the
+// drag offers each selected row's own file there, so that a row from a folder of the archive
+// arrives as that file alone; a drop target copies or moves the files from it.
 #include <algorithm>
 
 #include "app/main_controller.h"
-#include "platform/folders.h"
+#include "platform/file.h"
 
 namespace orvix::app {
 
@@ -21,8 +22,9 @@ std::vector<std::string> TMainController::ExtractSelectionForDrag() {
     return {};
   }
   std::vector<std::string> paths;
-  if (const auto names = platform::ListFolder(folder)) {
-    for (const auto& name : *names) paths.push_back(folder + "/" + name);
+  for (const std::string& name : SelectedNames()) {
+    const std::string path = folder + "/" + name;
+    if (platform::StatPath(path, false)) paths.push_back(path);
   }
   std::sort(paths.begin(), paths.end());
   return paths;

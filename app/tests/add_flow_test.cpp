@@ -11,14 +11,12 @@
 #include "app/main_controller.h"
 #include "app/new_archive_writer.h"
 #include "app/password_entry.h"
-#include "app/tests/fake_main_ui.h"
-#include "app/tests/temp_registry.h"
+#include "app/tests/controller_test.h"
 #include "tests/support/shell.h"
 
 namespace orvix::app {
 namespace {
 
-using orvix::testing::FakeMainUi;
 using orvix::testing::ReadFileBytes;
 using orvix::testing::RunShell;
 using orvix::testing::TempDir;
@@ -76,25 +74,16 @@ TEST(PasswordEntry, TypedTwiceAndTheSame) {
   EXPECT_EQ(PasswordEntryProblem("Secret", "Secret"), std::nullopt);
 }
 
-class AddFlowTest : public testing::TempRegistryTest {
+class AddFlowTest : public testing::ControllerTest {
  protected:
   void SetUp() override {
-    TempRegistryTest::SetUp();
-    store_ = std::make_unique<SettingsStore>(*registry_, SettingsOptions{});
-    mru_ = std::make_unique<MruList>(*registry_);
-    controller_ = std::make_unique<TMainController>(ui_, *store_, *mru_);
-    controller_->FormCreate();
+    ControllerTest::SetUp();
     src_ = tmp_ / "src";
     std::filesystem::create_directories(src_ + "/photos/2024");
     WriteFile(src_ + "/photos/a.jpg", std::string(2000, 'a'));
     WriteFile(src_ + "/photos/2024/b.jpg", std::string(3000, 'b'));
     WriteFile(src_ + "/notes.txt", "notes");
     RunShell("touch -t 202001021030 photos/a.jpg photos/2024/b.jpg notes.txt", src_);
-  }
-  void TearDown() override {
-    controller_->FormDestroy();
-    controller_.reset();
-    TempRegistryTest::TearDown();
   }
 
   // The stored names of a ZIP archive (and whether each is encrypted), sorted.
@@ -128,10 +117,6 @@ class AddFlowTest : public testing::TempRegistryTest {
 
   TempDir tmp_;
   std::string src_;
-  FakeMainUi ui_;
-  std::unique_ptr<SettingsStore> store_;
-  std::unique_ptr<MruList> mru_;
-  std::unique_ptr<TMainController> controller_;
 };
 
 TEST_F(AddFlowTest, NewArchiveStoresTheChosenFolderUnderItsOwnNameAndListsIt) {

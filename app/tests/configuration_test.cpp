@@ -13,9 +13,8 @@
 
 #include "app/desktop_integration.h"
 #include "app/main_controller.h"
-#include "app/tests/fake_main_ui.h"
+#include "app/tests/controller_test.h"
 #include "app/tests/temp_home.h"
-#include "app/tests/temp_registry.h"
 #include "platform/desktop_files.h"
 #include "platform/named_lock.h"
 #include "platform/processes.h"
@@ -24,7 +23,6 @@
 namespace orvix::app {
 namespace {
 
-using orvix::testing::FakeMainUi;
 using orvix::testing::TempDir;
 
 TEST(Configuration, PagesKeepTheirNumbersAndDisabledPagesSayWhy) {
@@ -327,20 +325,8 @@ TEST_F(DesktopEntriesTest, TrayIsStartedWhenWantedAndEndedWhenNot) {
   EXPECT_FALSE(platform::ProcessIsAlive(*owner));
 }
 
-class ConfigureCommandTest : public testing::TempRegistryTest {
+class ConfigureCommandTest : public testing::ControllerTest {
  protected:
-  void SetUp() override {
-    TempRegistryTest::SetUp();
-    store_ = std::make_unique<SettingsStore>(*registry_, SettingsOptions{});
-    mru_ = std::make_unique<MruList>(*registry_);
-    controller_ = std::make_unique<TMainController>(ui_, *store_, *mru_);
-    controller_->FormCreate();
-  }
-  void TearDown() override {
-    controller_->FormDestroy();
-    controller_.reset();
-    TempRegistryTest::TearDown();
-  }
   // Another program on the same settings: its own connection to the store.
   SettingsStore& Other() {
     if (!other_registry_) {
@@ -350,10 +336,6 @@ class ConfigureCommandTest : public testing::TempRegistryTest {
     return *other_store_;
   }
 
-  FakeMainUi ui_;
-  std::unique_ptr<SettingsStore> store_;
-  std::unique_ptr<MruList> mru_;
-  std::unique_ptr<TMainController> controller_;
   std::unique_ptr<platform::Registry> other_registry_;
   std::unique_ptr<SettingsStore> other_store_;
 };

@@ -10,17 +10,18 @@
 #include <sstream>
 
 #include "app/main_controller.h"
-#include "app/tests/fake_main_ui.h"
-#include "app/tests/temp_registry.h"
+#include "app/tests/controller_test.h"
 #include "app/working_folder.h"
 #include "platform/temp_files.h"
+#include "tests/support/folder_paths.h"
 #include "tests/support/shell.h"
 
 namespace orvix::app {
 namespace {
 
 namespace fs = std::filesystem;
-using orvix::testing::FakeMainUi;
+using orvix::testing::FilesBelow;
+using orvix::testing::ReadText;
 using orvix::testing::RunShell;
 using orvix::testing::TempDir;
 using Texts = std::vector<std::string>;
@@ -28,34 +29,12 @@ using Names = std::set<std::string>;
 
 constexpr const char* kCompleted2 = "Extraction completed.\r\n\r\nFiles Extracted: 2";
 
-// Every file below root, relative, "/"-separated.
-Names FilesBelow(const fs::path& root) {
-  Names out;
-  if (!fs::exists(root)) return out;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file()) out.insert(e.path().lexically_relative(root).string());
-  return out;
-}
 
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class ExtractFlowTest : public testing::TempRegistryTest {
+class ExtractFlowTest : public testing::ControllerTest {
  protected:
   void SetUp() override {
-    TempRegistryTest::SetUp();
-    store_ = std::make_unique<SettingsStore>(*registry_, SettingsOptions{});
-    mru_ = std::make_unique<MruList>(*registry_);
-    controller_ = std::make_unique<TMainController>(ui_, *store_, *mru_);
-    controller_->FormCreate();
+    ControllerTest::SetUp();
     controller_->SetWorkingFolder(tmp_.path().string());
-  }
-  void TearDown() override {
-    controller_->FormDestroy();
-    controller_.reset();
-    TempRegistryTest::TearDown();
   }
 
   // Names that are masks elsewhere, and two that differ only in case; one entry in a folder.
@@ -105,10 +84,6 @@ class ExtractFlowTest : public testing::TempRegistryTest {
   }
 
   TempDir tmp_;
-  FakeMainUi ui_;
-  std::unique_ptr<SettingsStore> store_;
-  std::unique_ptr<MruList> mru_;
-  std::unique_ptr<TMainController> controller_;
 };
 
 TEST_F(ExtractFlowTest, EachScopeTakesExactlyItsEntries) {
@@ -141,7 +116,7 @@ TEST_F(ExtractFlowTest, EachScopeTakesExactlyItsEntries) {
             (Names{"Report*.txt", "Report-final.txt", "readme", "README", "a?.log", "ab.log"}));
   EXPECT_EQ(FilesBelow(tmp_.path() / "whole"),
             (Names{"Report*.txt", "Report-final.txt", "readme", "README", "a?.log", "ab.log", "sub/deep.txt"}));
-  EXPECT_EQ(Read(tmp_.path() / "whole/README"), "data of README");
+  EXPECT_EQ(ReadText(tmp_.path() / "whole/README"), "data of README");
 
   // Without stored folders the entry lands in the destination itself.
   controller_->SelectTreeNode(0);
@@ -234,11 +209,11 @@ TEST_F(ExtractFlowTest, OverwriteQuestionRenameAndItsAnswers) {
   EXPECT_EQ(ui_.overwrite_calls[2].existing.name, out / "README");
   EXPECT_EQ(ui_.overwrite_calls[3].existing.name, out / "ab.log");
   EXPECT_EQ(ui_.input_captions, (Texts{"Rename File", "Rename File"}));
-  EXPECT_EQ(Read(out / "readme"), "old");
-  EXPECT_EQ(Read(out / "taken"), "old");
-  EXPECT_EQ(Read(out / "fresh"), "data of readme");
-  EXPECT_EQ(Read(out / "README"), "old");
-  EXPECT_EQ(Read(out / "ab.log"), "data of ab.log");
+  EXPECT_EQ(ReadText(out / "readme"), "old");
+  EXPECT_EQ(ReadText(out / "taken"), "old");
+  EXPECT_EQ(ReadText(out / "fresh"), "data of readme");
+  EXPECT_EQ(ReadText(out / "README"), "old");
+  EXPECT_EQ(ReadText(out / "ab.log"), "data of ab.log");
   EXPECT_EQ(ui_.Texts(), Texts{"Extraction completed with problems: 6 extracted, 0 failed, 1 skipped (see View "
                                "Last Output)."});
   EXPECT_TRUE(ui_.opened_folders.empty()) << "no folder is opened after problems";
@@ -258,15 +233,15 @@ TEST_F(ExtractFlowTest, OverwriteQuestionRenameAndItsAnswers) {
   Select({"readme", "README"});
   Answer(To(out, TExtractScope::kSelected, TOverwriteChoice::kNever));
   controller_->acExtractExecute();
-  EXPECT_EQ(Read(out / "README"), "old");
+  EXPECT_EQ(ReadText(out / "README"), "old");
   Answer(To(out, TExtractScope::kSelected));
   controller_->acExtractExecute();
   EXPECT_EQ(ui_.overwrite_calls.size(), 2u);
-  EXPECT_EQ(Read(out / "README"), "old");
+  EXPECT_EQ(ReadText(out / "README"), "old");
   Answer(To(out, TExtractScope::kSelected, TOverwriteChoice::kAlways));
   controller_->acExtractExecute();
   EXPECT_EQ(ui_.overwrite_calls.size(), 2u);
-  EXPECT_EQ(Read(out / "README"), "data of README");
+  EXPECT_EQ(ReadText(out / "README"), "data of README");
 
   // Yes to All answers the rest; Cancel stops the run and says so.
   std::ofstream(out / "readme") << "old";
@@ -276,7 +251,7 @@ TEST_F(ExtractFlowTest, OverwriteQuestionRenameAndItsAnswers) {
   Answer(To(out, TExtractScope::kSelected));
   controller_->acExtractExecute();
   EXPECT_EQ(ui_.overwrite_calls.size(), 3u);
-  EXPECT_EQ(Read(out / "README"), "data of README");
+  EXPECT_EQ(ReadText(out / "README"), "data of README");
   ui_.overwrite_answers = {TOverwriteAnswer::kCancel};
   Answer(To(out, TExtractScope::kSelected));
   controller_->acExtractExecute();
@@ -339,7 +314,7 @@ TEST_F(ExtractFlowTest, PasswordAskedOncePerArchiveAndAWrongOneFails) {
   controller_->acExtractExecute();
   EXPECT_EQ(ui_.Texts(), Texts{"Extraction completed.\r\n\r\nFiles Extracted: 1"});
   EXPECT_EQ(ui_.password_requests, 1);
-  EXPECT_EQ(Read(tmp_.path() / "r/secret.txt"), "hidden words");
+  EXPECT_EQ(ReadText(tmp_.path() / "r/secret.txt"), "hidden words");
 
   // Another archive: the password typed for this one is not offered to it.
   EXPECT_EQ(controller_->SessionPassword(), "right");
@@ -435,7 +410,8 @@ TEST_F(ExtractFlowTest, DragOutExtractsTheSelectionIntoAPrivateFolder) {
   const std::vector<std::string> paths = controller_->ExtractSelectionForDrag();
   ASSERT_EQ(paths.size(), 2u);
   const fs::path folder = fs::path(paths[0]).parent_path();
-  EXPECT_EQ(paths, (std::vector<std::string>{folder / "a?.log", folder / "sub"}));
+  // Each row's own file, not the folder it was stored in.
+  EXPECT_EQ(paths, (std::vector<std::string>{folder / "a?.log", folder / "sub/deep.txt"}));
   EXPECT_EQ(FilesBelow(folder), (Names{"a?.log", "sub/deep.txt"}));
   EXPECT_EQ(controller_->TempFolders().back(), folder.string());
   EXPECT_TRUE(ui_.messages.empty()) << "a drag says nothing when all went well";

@@ -12,8 +12,7 @@
 
 #include "app/archive_rules.h"
 #include "app/main_commands.h"
-#include "app/tests/fake_main_ui.h"
-#include "app/tests/temp_registry.h"
+#include "app/tests/controller_test.h"
 #include "engine/core/messages.h"
 #include "platform/temp_files.h"
 #include "tests/support/shell.h"
@@ -26,20 +25,8 @@ using orvix::testing::RunShell;
 using orvix::testing::TempDir;
 using Texts = std::vector<std::string>;
 
-class MainControllerTest : public testing::TempRegistryTest {
+class MainControllerTest : public testing::ControllerTest {
  protected:
-  void SetUp() override {
-    TempRegistryTest::SetUp();
-    store_ = std::make_unique<SettingsStore>(*registry_, SettingsOptions{});
-    mru_ = std::make_unique<MruList>(*registry_);
-    controller_ = std::make_unique<TMainController>(ui_, *store_, *mru_);
-    controller_->FormCreate();
-  }
-  void TearDown() override {
-    controller_->FormDestroy();
-    controller_.reset();
-    TempRegistryTest::TearDown();
-  }
 
   // A small archive with a root, two folders and one nested folder; fixed dates, so sorting and
   // find have something to tell apart.
@@ -75,10 +62,6 @@ class MainControllerTest : public testing::TempRegistryTest {
   Texts Names() { return Column(TColumnId::FileName); }
 
   TempDir tmp_;
-  FakeMainUi ui_;
-  std::unique_ptr<SettingsStore> store_;
-  std::unique_ptr<MruList> mru_;
-  std::unique_ptr<TMainController> controller_;
 };
 
 TEST(CommandLine, OneArchiveOrUsage) {

@@ -30,6 +30,7 @@
 #include "app/windows/overwrite_dialog.h"
 #include "app/windows/password_required_dialog.h"
 #include "app/windows/tests/window_fixture.h"
+#include "tests/support/folder_paths.h"
 
 namespace orvix::windows {
 namespace {
@@ -37,21 +38,11 @@ namespace {
 namespace fs = std::filesystem;
 using app::TOverwriteAnswer;
 using enum app::TAction;
+using orvix::testing::FilesBelow;
+using orvix::testing::ReadText;
 using orvix::testing::RunShell;
 using Names = std::set<std::string>;
 
-Names FilesBelow(const fs::path& root) {
-  Names out;
-  if (!fs::exists(root)) return out;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file()) out.insert(e.path().lexically_relative(root).string());
-  return out;
-}
-
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void Shoot(QWidget* w, const char* name) {
   const QByteArray dir = qgetenv("ORVIX_SCREENSHOT_DIR");
@@ -214,9 +205,9 @@ TEST_F(ExtractDialogsTest, OverwriteDialogRenamesInTheTargetsFolder) {
        On<TfmOverwrite>([](TfmOverwrite& d) { d.reject(); }),  // closed: No
        Box()},
       [&] { window_->Action(acExtract)->trigger(); });
-  EXPECT_EQ(Read(out / "readme"), "old");
-  EXPECT_EQ(Read(out / "renamed"), "data of readme");
-  EXPECT_EQ(Read(out / "sub/deep.txt"), "old");
+  EXPECT_EQ(ReadText(out / "readme"), "old");
+  EXPECT_EQ(ReadText(out / "renamed"), "data of readme");
+  EXPECT_EQ(ReadText(out / "sub/deep.txt"), "old");
   EXPECT_EQ(texts_, QStringList{"Extraction completed with problems: 1 extracted, 0 failed, 1 skipped (see View "
                                 "Last Output)."});
 }
@@ -247,7 +238,7 @@ TEST_F(ExtractDialogsTest, PasswordDialogIsMaskedAndRefusesAnEmptyPassword) {
        Box()},
       [&] { window_->Action(acExtract)->trigger(); });
   EXPECT_EQ(texts_, (QStringList{"You did not enter a password.", "Extraction completed.\n\nFiles Extracted: 1"}));
-  EXPECT_EQ(Read(out / "secret.txt"), "hidden words");
+  EXPECT_EQ(ReadText(out / "secret.txt"), "hidden words");
 }
 
 TEST_F(ExtractDialogsTest, DeleteFromTheWindowTakesExactlyTheSelectedRows) {
@@ -282,7 +273,7 @@ TEST_F(ExtractDialogsTest, DragOutOffersTheExtractedFilesAsUrls) {
   ASSERT_NE(data, nullptr);
   QStringList files;
   for (const QUrl& url : data->urls()) files << url.toLocalFile().section('/', -1);
-  EXPECT_EQ(files, (QStringList{"README", "sub"}));
+  EXPECT_EQ(files, (QStringList{"README", "deep.txt"})) << "each row's own file";
   const fs::path folder = fs::path(data->urls()[0].toLocalFile().toStdString()).parent_path();
   EXPECT_EQ(FilesBelow(folder), (Names{"README", "sub/deep.txt"}));
 }
