@@ -67,12 +67,15 @@ export QT_QPA_PLATFORM=xcb HOME=$work/home TMPDIR=$work/tmp XDG_RUNTIME_DIR=$wor
        XDG_CACHE_HOME=$work/home/.cache ORVIX_REGISTRY_DIR=$work/registry
 
 # Enough rows to fill the list, so that a press in its middle lands on one; each file's bytes
-# are its own.
+# are its own. The names need escaping in a URL.
 for i in $(seq -w 1 60); do
-  head -c $((1000 + 37 * 10#$i)) /dev/urandom > "$work/src/entry$i.bin"
+  head -c $((1000 + 37 * 10#$i)) /dev/urandom > "$work/src/entry $i #%.bin"
 done
 (cd "$work/src" && zip -q -X ../archive.zip ./*.bin) || fail "zip could not make the archive"
-head -c 5000 /dev/urandom > "$work/in/dropped.dat"
+# What is dropped onto the window: a file, and a folder with a file in it.
+head -c 5000 /dev/urandom > "$work/in/dropped #1.dat"
+mkdir "$work/in/photos"
+head -c 7000 /dev/urandom > "$work/in/photos/p 1.jpg"
 
 # The first visible window of a process, once there is one.
 window_of() {
@@ -100,7 +103,7 @@ pids+=($target_pid)
 target=$(window_of $target_pid) || fail "no window of dnd_peer target appeared"
 place "$target" 820 0 400 300
 
-"$peer" source "$work/in/dropped.dat" > "$work/source.log" 2>&1 &
+"$peer" source "$work/in/dropped #1.dat" "$work/in/photos" > "$work/source.log" 2>&1 &
 source_pid=$!
 pids+=($source_pid)
 source=$(window_of $source_pid) || fail "no window of dnd_peer source appeared"
@@ -153,7 +156,8 @@ name=${got[0]}
 cmp "$work/src/$name" "$work/out/$name" || fail "$name dragged out differs from the file put into the archive"
 echo "drag out: $name arrived with its bytes"
 
-# 2. Drop in: drag the file onto the window; the Add dialog opens with it; Return confirms.
+# 2. Drop in: drag the file and the folder onto the window; the Add dialog opens with them;
+# Return confirms. The folder's own name is stored.
 drag 1020 550 420 300 "$work/source.log" "drag accepted"
 # (xdotool's search matches any of its conditions unless told --all.)
 add=$(timeout 20 xdotool search --sync --all --onlyvisible --pid $orvix_pid --name '^Add$' 2> /dev/null | head -n 1)
@@ -162,11 +166,14 @@ xdotool windowfocus --sync "$add"
 add_has_focus() { [ "$(xdotool getwindowfocus 2> /dev/null)" = "$add" ]; }
 wait_for "the keyboard focus on the Add dialog" 10 add_has_focus
 xdotool key Return
-archive_lists_dropped() { unzip -Z1 "$work/archive.zip" 2> /dev/null | grep -qx dropped.dat; }
-wait_for "dropped.dat in the archive" 20 archive_lists_dropped
-unzip -p "$work/archive.zip" dropped.dat | cmp - "$work/in/dropped.dat" \
-  || fail "dropped.dat in the archive differs from the dropped file"
-echo "drop in: dropped.dat added with its bytes"
+archive_lists() { unzip -Z1 "$work/archive.zip" 2> /dev/null | grep -qxF "$1"; }
+wait_for "the dropped items in the archive" 20 archive_lists "photos/p 1.jpg"
+for entry in "dropped #1.dat" "photos/p 1.jpg"; do
+  archive_lists "$entry" || fail "\"$entry\" is not in the archive: $(unzip -Z1 "$work/archive.zip" | grep -v '^entry')"
+  unzip -p "$work/archive.zip" "$entry" | cmp - "$work/in/$entry" \
+    || fail "\"$entry\" in the archive differs from the dropped file"
+done
+echo "drop in: the dropped file and folder were added with their bytes"
 
 cleanup
 trap - EXIT
