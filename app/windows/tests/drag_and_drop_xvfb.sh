@@ -146,7 +146,8 @@ drag() {
 list_x=420
 list_y=300
 xdotool mousemove --sync $list_x $list_y click 1
-sleep 0.3
+# Longer than a double-click, which would open the row in a viewer.
+sleep 1
 drag $list_x $list_y 1020 150 "$work/target.log" "drag entered"
 wait_for "the drop on the folder window" 20 test -s "$work/out.done"
 mapfile -t got < "$work/out.done"
