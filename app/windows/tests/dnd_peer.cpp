@@ -6,7 +6,9 @@
 //     with files dropped on a folder; then writes the copied names, one a line, to DONE_FILE.
 //   dnd_peer source FILE...
 //     Starts a drag of the files as file URLs (text/uri-list) when the mouse is pressed on the
-//     window and moved; prints how the drag ended.
+//     window and moved.
+// Either way it prints what happens ("drag entered", "drag accepted", "dropped ..."), which the
+// test waits on before its next step.
 #include <QApplication>
 #include <QDir>
 #include <QDrag>
