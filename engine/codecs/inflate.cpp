@@ -239,6 +239,20 @@ Stage AfterBlock(const InflateState& s) {
   return s.wrapped ? Stage::Check : Stage::Done;
 }
 
+// The low `e & 0xFF` bits of v (at most 31). BMI2's bzhi takes the count from the low byte
+// of a register as it is, so a table entry serves as the count without masking.
+template <bool kBmi2>
+[[gnu::always_inline]] inline uint64_t LowBits(uint64_t v, uint32_t e) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if constexpr (kBmi2) {
+    uint64_t r;
+    asm("bzhi %q2, %1, %0" : "=r"(r) : "rm"(v), "r"(e));
+    return r;
+  }
+#endif
+  return v & Mask(e & 63);
+}
+
 // The fast loop. Leaves with the stage changed (end of block, bad data, or a Deflate64
 // match longer than the room left) or when the margins run out.
 //
@@ -247,7 +261,7 @@ Stage AfterBlock(const InflateState& s) {
 // either (x86 shifts use the count's low six bits), so consuming a symbol is one shift and
 // one subtraction. The next literal/length entry is looked up before a match is copied, so
 // the lookup overlaps the copy instead of following it.
-template <bool kDeflate64>
+template <bool kDeflate64, bool kBmi2>
 [[gnu::always_inline]] inline void FastLoopBody(InflateState& s, Cursor& c) {
   const uint8_t* in = c.in;
   uint8_t* out = c.out;
@@ -258,7 +272,6 @@ template <bool kDeflate64>
   uint8_t* const out_begin = c.out_begin;
   const uint32_t* const lt = s.litlen;
   const uint32_t* const dt = s.dist;
-  const uint32_t whave = s.whave;
 
   // Branchless refill: load 8 bytes above the bits held, count only the whole bytes that
   // fit. The bits of a partly loaded byte are loaded again at the same place next time, so
@@ -278,7 +291,7 @@ template <bool kDeflate64>
   // The value of a length or distance entry: its base plus the extra bits that follow its
   // code in `bits` (the bit buffer before the entry was consumed).
 #define ORVIX_VALUE(e, bits) \
-  (EntryValue(e) + static_cast<uint32_t>(((bits) & Mask((e) & 63)) >> (((e) >> 8) & 63)))
+  (EntryValue(e) + static_cast<uint32_t>(LowBits<kBmi2>((bits), (e)) >> (((e) >> 8) & 63)))
 
   ORVIX_REFILL();
   uint32_t e = lt[bitbuf & Mask(kLitlenRootBits)];
@@ -355,13 +368,12 @@ template <bool kDeflate64>
     ORVIX_CONSUME(e);
     uint32_t dist = ORVIX_VALUE(e, bits);
 
-    size_t produced = static_cast<size_t>(out - out_begin);
-    if (dist > produced + whave) [[unlikely]] {
-      s.stage = Stage::Bad;
-      break;
-    }
     if constexpr (kDeflate64) {
       if (static_cast<ptrdiff_t>(length) > c.out_end - out - kCopySlack) [[unlikely]] {
+        if (dist > static_cast<size_t>(out - out_begin) + s.whave) {
+          s.stage = Stage::Bad;
+          break;
+        }
         s.length = length;
         s.distance = dist;
         s.stage = Stage::Copy;
@@ -370,8 +382,14 @@ template <bool kDeflate64>
     }
     ORVIX_REFILL();
     e = lt[bitbuf & Mask(kLitlenRootBits)];
-    if (dist > produced) [[unlikely]] {
-      uint32_t back = static_cast<uint32_t>(dist - produced);
+    if (dist > static_cast<size_t>(out - out_begin)) [[unlikely]] {
+      // The match starts before this call's output: in the window, or nowhere.
+      uint32_t produced = static_cast<uint32_t>(out - out_begin);
+      if (dist > produced + s.whave) {
+        s.stage = Stage::Bad;
+        break;
+      }
+      uint32_t back = dist - produced;
       uint32_t n = std::min(back, length);
       CopyFromWindow(s, out, back, n);
       out += n;
@@ -397,7 +415,7 @@ template <bool kDeflate64>
 
 template <bool kDeflate64>
 void FastLoopPlain(InflateState& s, Cursor& c) {
-  FastLoopBody<kDeflate64>(s, c);
+  FastLoopBody<kDeflate64, false>(s, c);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -405,7 +423,7 @@ void FastLoopPlain(InflateState& s, Cursor& c) {
 // any register and leave the flags alone; chosen at run time.
 template <bool kDeflate64>
 __attribute__((target("bmi2"))) void FastLoopBmi2(InflateState& s, Cursor& c) {
-  FastLoopBody<kDeflate64>(s, c);
+  FastLoopBody<kDeflate64, true>(s, c);
 }
 
 template <bool kDeflate64>
