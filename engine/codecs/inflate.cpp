@@ -296,10 +296,13 @@ template <bool kDeflate64, bool kBmi2>
   ORVIX_REFILL();
   uint32_t e = lt[bitbuf & Mask(kLitlenRootBits)];
   while (in <= in_last && out <= out_last) {
-    // Here e is the entry of the bits at the bottom of bitbuf and at least 56 bits are held.
+    // Here e is the root entry of the bits at the bottom of bitbuf, and at least 12 bits are
+    // held. Refills sit where they need only bitbuf, which is ready before the entry being
+    // loaded, so they cost the chain of dependent lookups nothing.
+    ORVIX_REFILL();
     if (e & kLiteral) {
-      // Root-table literals take at most 11 bits, so four of them leave enough bits for the
-      // next root lookup before a refill.
+      // Root-table literals take at most 11 bits, so four of them leave enough of the 56
+      // bits for the next root lookup.
       ORVIX_CONSUME(e);
       *out++ = static_cast<uint8_t>(EntryValue(e));
       e = lt[bitbuf & Mask(kLitlenRootBits)];
@@ -318,9 +321,9 @@ template <bool kDeflate64, bool kBmi2>
           }
         }
       }
-      // A refill only adds bits above the ones held, so e is still the right entry.
-      ORVIX_REFILL();
       if (e & kLiteral) continue;
+      // A length takes up to 20 bits and its distance 28 more.
+      ORVIX_REFILL();
     }
     if (e & kExceptional) [[unlikely]] {
       if (e & kSubtable) {
@@ -330,7 +333,6 @@ template <bool kDeflate64, bool kBmi2>
         if (e & kLiteral) {
           ORVIX_CONSUME(e);
           *out++ = static_cast<uint8_t>(EntryValue(e));
-          ORVIX_REFILL();
           e = lt[bitbuf & Mask(kLitlenRootBits)];
           continue;
         }
@@ -353,6 +355,9 @@ template <bool kDeflate64, bool kBmi2>
     if constexpr (kDeflate64) ORVIX_REFILL();
 
     e = dt[bitbuf & Mask(kDistRootBits)];
+    // Refill while the distance entry loads, as at the top of the loop: after the distance
+    // at least 28 bits are left for the next lookup, which then waits for no refill.
+    ORVIX_REFILL();
     if (e & kExceptional) [[unlikely]] {
       if (e & kSubtable) {
         bitbuf >>= kDistRootBits;
@@ -380,7 +385,6 @@ template <bool kDeflate64, bool kBmi2>
         break;
       }
     }
-    ORVIX_REFILL();
     e = lt[bitbuf & Mask(kLitlenRootBits)];
     if (dist > static_cast<size_t>(out - out_begin)) [[unlikely]] {
       // The match starts before this call's output: in the window, or nowhere.
