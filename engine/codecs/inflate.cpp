@@ -482,6 +482,55 @@ bool CopyPending(InflateState& s, Cursor& c) {
   return true;
 }
 
+// Stores one decoded code-length symbol (with its extra bits) of a dynamic header; false for
+// a repeat with nothing to repeat or one that runs past the declared count.
+bool TakeCodeLen(InflateState& s, unsigned sym, unsigned extra, unsigned count) {
+  if (sym < 16) {
+    s.lens[s.index++] = static_cast<uint8_t>(sym);
+    return true;
+  }
+  uint8_t value = 0;
+  unsigned repeat;
+  if (sym == 16) {
+    if (s.index == 0) return false;
+    value = s.lens[s.index - 1];
+    repeat = 3 + extra;
+  } else {
+    repeat = (sym == 17 ? 3 : 11) + extra;
+  }
+  if (repeat > count - s.index) return false;
+  std::memset(s.lens + s.index, value, repeat);
+  s.index += repeat;
+  return true;
+}
+
+// Decodes code-length symbols with whole-word refills while 8 input bytes remain, leaving
+// the rest to the careful loop's byte-at-a-time lookups. A symbol and its extra bits take at
+// most 14 bits, and a refill leaves at least 56. Binary data has many small blocks, so the
+// headers are part of the decoding time. False for a bad repeat.
+bool FastCodeLens(InflateState& s, Cursor& c, unsigned count) {
+  const uint8_t* in = c.in;
+  uint64_t bitbuf = c.bitbuf;
+  unsigned bitsleft = c.bitsleft;
+  bool ok = true;
+  while (ok && s.index < count && c.in_end - in >= 8) {
+    bitbuf |= LoadLe64(in) << bitsleft;
+    in += (63 - bitsleft) >> 3;
+    bitsleft |= 56;
+    uint32_t e = s.code_len_table[bitbuf & Mask(kCodeLenRootBits)];
+    unsigned total = EntryTotalBits(e);
+    unsigned extra = static_cast<unsigned>((bitbuf & Mask(total)) >> EntryCodeLen(e));
+    bitbuf >>= total;
+    bitsleft -= total;
+    ok = TakeCodeLen(s, EntryValue(e), extra, count);
+  }
+  c.in = in;
+  c.bitbuf = bitbuf;
+  c.bitsleft = bitsleft;
+  c.GiveBackBytes();
+  return ok;
+}
+
 template <bool kDeflate64>
 int Run(InflateState& s, InflateStream& strm, int flush) {
   Cursor c;
@@ -627,35 +676,13 @@ int Run(InflateState& s, InflateStream& strm, int flush) {
       }
       case Stage::Lens: {
         const unsigned count = s.hlit + s.hdist;
-        bool bad = false;
+        bool bad = !FastCodeLens(s, c, count);
         uint32_t e;
-        while (s.index < count && c.Lookup(s.code_len_table, kCodeLenRootBits, e)) {
-          unsigned sym = EntryValue(e);
+        while (!bad && s.index < count && c.Lookup(s.code_len_table, kCodeLenRootBits, e)) {
           unsigned total = EntryTotalBits(e);
           unsigned extra = static_cast<unsigned>((c.bitbuf & Mask(total)) >> EntryCodeLen(e));
           c.Drop(total);
-          if (sym < 16) {
-            s.lens[s.index++] = static_cast<uint8_t>(sym);
-            continue;
-          }
-          uint8_t value = 0;
-          unsigned repeat;
-          if (sym == 16) {
-            if (s.index == 0) {
-              bad = true;
-              break;
-            }
-            value = s.lens[s.index - 1];
-            repeat = 3 + extra;
-          } else {
-            repeat = (sym == 17 ? 3 : 11) + extra;
-          }
-          if (repeat > count - s.index) {
-            bad = true;
-            break;
-          }
-          std::memset(s.lens + s.index, value, repeat);
-          s.index += repeat;
+          bad = !TakeCodeLen(s, EntryValue(e), extra, count);
         }
         if (bad) {
           s.stage = Stage::Bad;
