@@ -9,6 +9,7 @@
 #include "engine/codecs/inflate.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -40,11 +41,11 @@ enum class Stage : uint8_t {
   Bad,
 };
 
-// The fast loop refills up to three times between its margin checks, each refill reading 8
-// bytes and advancing at most 7.
+// The fast loops refill up to three times between their margin checks, each refill reading
+// 8 bytes and advancing at most 7.
 constexpr ptrdiff_t kFastInMargin = 32;
 // Room for a maximal Deflate match, the 32-byte over-copy of the match copy and the four
-// literals decoded before it.
+// literals LiteralRunLoop decodes before it.
 constexpr ptrdiff_t kFastOutMargin = 258 + 32 + 4;
 constexpr ptrdiff_t kCopySlack = 32;
 
@@ -90,6 +91,9 @@ struct InflateState {
   uint32_t wnext = 0;
 
   uint32_t adler = 1;
+
+  // The current block's code gives lengths little code space: see LiteralRunLoop.
+  bool literal_runs = false;
 
   uint32_t code_len_table[kCodeLenTableSize] = {};
   uint32_t litlen_table[kLitlenTableSize] = {};
@@ -234,21 +238,69 @@ inline void CopyMatch(uint8_t* out, uint32_t dist, uint32_t length) {
   }
 }
 
+// The bytes 0..255 and 32 more, so that a literal is "copied" like a match: 32 bytes from
+// kByteValues + byte, of which only the first is kept.
+constexpr std::array<uint8_t, 256 + 32> MakeByteValues() {
+  std::array<uint8_t, 256 + 32> t{};
+  for (unsigned i = 0; i < t.size(); ++i) t[i] = static_cast<uint8_t>(i);
+  return t;
+}
+alignas(64) constexpr std::array<uint8_t, 256 + 32> kByteValueArray = MakeByteValues();
+const uint8_t* const kByteValues = kByteValueArray.data();
+
 Stage AfterBlock(const InflateState& s) {
   if (!s.last_block) return Stage::BlockHeader;
   return s.wrapped ? Stage::Check : Stage::Done;
 }
 
-// The fast loop. Leaves with the stage changed (end of block, bad data, or a Deflate64
+// The low `e & 0xFF` bits of v (at most 31). BMI2's bzhi takes the count from the low byte
+// of a register as it is, so a table entry serves as the count without masking.
+template <bool kBmi2>
+[[gnu::always_inline]] inline uint64_t LowBits(uint64_t v, uint32_t e) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if constexpr (kBmi2) {
+    uint64_t r;
+    asm("bzhi %q2, %1, %0" : "=r"(r) : "rm"(v), "r"(e));
+    return r;
+  }
+#endif
+  return v & Mask(e & 63);
+}
+
+// The fast loops. Each leaves with the stage changed (end of block, bad data, or a Deflate64
 // match longer than the room left) or when the margins run out.
 //
 // The bit count is kept loosely: whole table entries are subtracted from it, and only its
 // low six bits, which stay exact, are read. Shifts by an entry's low byte need no masking
 // either (x86 shifts use the count's low six bits), so consuming a symbol is one shift and
-// one subtraction. The next literal/length entry is looked up before a match is copied, so
-// the lookup overlaps the copy instead of following it.
-template <bool kDeflate64>
-[[gnu::always_inline]] inline void FastLoopBody(InflateState& s, Cursor& c) {
+// one subtraction. Both loops look up the next literal/length entry before a match is
+// copied, so the lookup overlaps the copy instead of following it.
+
+// Branchless refill: load 8 bytes above the bits held, count only the whole bytes that
+// fit. The bits of a partly loaded byte are loaded again at the same place next time, so
+// OR-ing them twice is harmless.
+#define ORVIX_REFILL()                         \
+  do {                                         \
+    bitbuf |= LoadLe64(in) << (bitsleft & 63); \
+    in += (~bitsleft & 63) >> 3;               \
+    bitsleft |= 56;                            \
+  } while (0)
+// Consumes the bits of entry e (its total is at most 31).
+#define ORVIX_CONSUME(e)     \
+  do {                       \
+    bitbuf >>= ((e) & 63);   \
+    bitsleft -= (e);         \
+  } while (0)
+// The value of a length or distance entry: its base plus the extra bits that follow its
+// code in `bits` (the bit buffer before the entry was consumed).
+#define ORVIX_VALUE(e, bits) \
+  (EntryValue(e) + static_cast<uint32_t>(LowBits<kBmi2>((bits), (e)) >> (((e) >> 8) & 63)))
+
+// For blocks that give matches little code space, such as data that did not compress:
+// literals come in long runs there, and a branch on "literal" predicts well. Up to four
+// literals are decoded per refill.
+template <bool kDeflate64, bool kBmi2>
+[[gnu::always_inline]] inline void LiteralRunLoop(InflateState& s, Cursor& c) {
   const uint8_t* in = c.in;
   uint8_t* out = c.out;
   uint64_t bitbuf = c.bitbuf;
@@ -258,35 +310,17 @@ template <bool kDeflate64>
   uint8_t* const out_begin = c.out_begin;
   const uint32_t* const lt = s.litlen;
   const uint32_t* const dt = s.dist;
-  const uint32_t whave = s.whave;
-
-  // Branchless refill: load 8 bytes above the bits held, count only the whole bytes that
-  // fit. The bits of a partly loaded byte are loaded again at the same place next time, so
-  // OR-ing them twice is harmless.
-#define ORVIX_REFILL()                         \
-  do {                                         \
-    bitbuf |= LoadLe64(in) << (bitsleft & 63); \
-    in += (~bitsleft & 63) >> 3;               \
-    bitsleft |= 56;                            \
-  } while (0)
-  // Consumes the bits of entry e (its total is at most 31).
-#define ORVIX_CONSUME(e)     \
-  do {                       \
-    bitbuf >>= ((e) & 63);   \
-    bitsleft -= (e);         \
-  } while (0)
-  // The value of a length or distance entry: its base plus the extra bits that follow its
-  // code in `bits` (the bit buffer before the entry was consumed).
-#define ORVIX_VALUE(e, bits) \
-  (EntryValue(e) + static_cast<uint32_t>(((bits) & Mask((e) & 63)) >> (((e) >> 8) & 63)))
 
   ORVIX_REFILL();
   uint32_t e = lt[bitbuf & Mask(kLitlenRootBits)];
   while (in <= in_last && out <= out_last) {
-    // Here e is the entry of the bits at the bottom of bitbuf and at least 56 bits are held.
+    // Here e is the root entry of the bits at the bottom of bitbuf, and at least 12 bits are
+    // held. Refills sit where they need only bitbuf, which is ready before the entry being
+    // loaded, so they cost the chain of dependent lookups nothing.
+    ORVIX_REFILL();
     if (e & kLiteral) {
-      // Root-table literals take at most 11 bits, so four of them leave enough bits for the
-      // next root lookup before a refill.
+      // Root-table literals take at most 11 bits, so four of them leave enough of the 56
+      // bits for the next root lookup.
       ORVIX_CONSUME(e);
       *out++ = static_cast<uint8_t>(EntryValue(e));
       e = lt[bitbuf & Mask(kLitlenRootBits)];
@@ -305,9 +339,9 @@ template <bool kDeflate64>
           }
         }
       }
-      // A refill only adds bits above the ones held, so e is still the right entry.
-      ORVIX_REFILL();
       if (e & kLiteral) continue;
+      // A length takes up to 20 bits and its distance 28 more.
+      ORVIX_REFILL();
     }
     if (e & kExceptional) [[unlikely]] {
       if (e & kSubtable) {
@@ -317,7 +351,6 @@ template <bool kDeflate64>
         if (e & kLiteral) {
           ORVIX_CONSUME(e);
           *out++ = static_cast<uint8_t>(EntryValue(e));
-          ORVIX_REFILL();
           e = lt[bitbuf & Mask(kLitlenRootBits)];
           continue;
         }
@@ -340,6 +373,9 @@ template <bool kDeflate64>
     if constexpr (kDeflate64) ORVIX_REFILL();
 
     e = dt[bitbuf & Mask(kDistRootBits)];
+    // Refill while the distance entry loads, as at the top of the loop: after the distance
+    // at least 28 bits are left for the next lookup, which then waits for no refill.
+    ORVIX_REFILL();
     if (e & kExceptional) [[unlikely]] {
       if (e & kSubtable) {
         bitbuf >>= kDistRootBits;
@@ -355,23 +391,27 @@ template <bool kDeflate64>
     ORVIX_CONSUME(e);
     uint32_t dist = ORVIX_VALUE(e, bits);
 
-    size_t produced = static_cast<size_t>(out - out_begin);
-    if (dist > produced + whave) [[unlikely]] {
-      s.stage = Stage::Bad;
-      break;
-    }
     if constexpr (kDeflate64) {
       if (static_cast<ptrdiff_t>(length) > c.out_end - out - kCopySlack) [[unlikely]] {
+        if (dist > static_cast<size_t>(out - out_begin) + s.whave) {
+          s.stage = Stage::Bad;
+          break;
+        }
         s.length = length;
         s.distance = dist;
         s.stage = Stage::Copy;
         break;
       }
     }
-    ORVIX_REFILL();
     e = lt[bitbuf & Mask(kLitlenRootBits)];
-    if (dist > produced) [[unlikely]] {
-      uint32_t back = static_cast<uint32_t>(dist - produced);
+    if (dist > static_cast<size_t>(out - out_begin)) [[unlikely]] {
+      // The match starts before this call's output: in the window, or nowhere.
+      uint32_t produced = static_cast<uint32_t>(out - out_begin);
+      if (dist > produced + s.whave) {
+        s.stage = Stage::Bad;
+        break;
+      }
+      uint32_t back = dist - produced;
       uint32_t n = std::min(back, length);
       CopyFromWindow(s, out, back, n);
       out += n;
@@ -384,10 +424,6 @@ template <bool kDeflate64>
     CopyMatch(out, dist, length);
     out += length;
   }
-#undef ORVIX_REFILL
-#undef ORVIX_CONSUME
-#undef ORVIX_VALUE
-
   c.in = in;
   c.out = out;
   c.bitbuf = bitbuf;
@@ -395,9 +431,155 @@ template <bool kDeflate64>
   c.GiveBackBytes();
 }
 
+// For every other block. Each step decodes one literal or one match without branching on
+// which it was: a literal looks up (and discards) a distance and copies 32 bytes from
+// kByteValues as a match of length 1. In program binaries literals and short matches
+// alternate with no pattern a branch predictor can learn; a mispredicted literal/match
+// branch cost more than the distance lookup a literal now waits for.
+template <bool kDeflate64, bool kBmi2>
+[[gnu::always_inline]] inline void MixedLoop(InflateState& s, Cursor& c) {
+  const uint8_t* in = c.in;
+  uint8_t* out = c.out;
+  uint64_t bitbuf = c.bitbuf;
+  uint32_t bitsleft = c.bitsleft;
+  const uint8_t* const in_last = c.in_end - kFastInMargin;
+  uint8_t* const out_last = c.out_end - kFastOutMargin;
+  uint8_t* const out_begin = c.out_begin;
+  const uint32_t* const lt = s.litlen;
+  const uint32_t* const dt = s.dist;
+
+  ORVIX_REFILL();
+  uint32_t e = lt[bitbuf & Mask(kLitlenRootBits)];
+  while (in <= in_last && out <= out_last) {
+    // Here e is the root entry of the bits at the bottom of bitbuf, and at least 12 bits are
+    // held. The refill needs only bitbuf, which is ready before the entry being loaded, so
+    // it costs the chain of dependent lookups nothing. A literal/length takes at most 15+5
+    // of the 56 bits held after it, a distance 15+13 more.
+    ORVIX_REFILL();
+    if (e & kExceptional) [[unlikely]] {
+      if (e & kSubtable) {
+        bitbuf >>= kLitlenRootBits;
+        bitsleft -= kLitlenRootBits;
+        e = lt[EntryValue(e) + (bitbuf & Mask(EntryCodeLen(e)))];
+      }
+      if (e & kExceptional) {
+        if (e & kEndOfBlock) {
+          ORVIX_CONSUME(e);
+          s.stage = AfterBlock(s);
+        } else {
+          s.stage = Stage::Bad;
+        }
+        break;
+      }
+    }
+    uint64_t bits = bitbuf;
+    ORVIX_CONSUME(e);
+    // A literal's entry has no extra bits, so this is its byte.
+    const uint32_t value = ORVIX_VALUE(e, bits);
+    // Deflate64's 16 length bits need another refill.
+    if constexpr (kDeflate64) ORVIX_REFILL();
+
+    // All ones after a length, zero after a literal: masks rather than branches choose
+    // between the two below (the compiler turns a conditional into a branch).
+    const uint32_t match_mask = ((e / kLiteral) & 1) - 1;
+    const uint64_t literal_mask = uint64_t{0} - ((e / kLiteral) & 1);
+    // After a literal the entry becomes 0: no bits, distance 0.
+    uint32_t d = dt[bitbuf & Mask(kDistRootBits)] & match_mask;
+    if (d & kExceptional) [[unlikely]] {
+      if (d & kSubtable) {
+        bitbuf >>= kDistRootBits;
+        bitsleft -= kDistRootBits;
+        d = dt[EntryValue(d) + (bitbuf & Mask(EntryCodeLen(d)))];
+      }
+      if (d & kExceptional) {
+        s.stage = Stage::Bad;
+        break;
+      }
+    }
+    bits = bitbuf;
+    ORVIX_CONSUME(d);
+    const uint32_t dist = ORVIX_VALUE(d, bits);
+    uint32_t length = value ^ ((value ^ 1u) & static_cast<uint32_t>(literal_mask));
+    const auto match_src = reinterpret_cast<uintptr_t>(out - dist);
+    const auto literal_src = reinterpret_cast<uintptr_t>(kByteValues + value);
+    const auto* src = reinterpret_cast<const uint8_t*>(match_src ^ ((match_src ^ literal_src) & literal_mask));
+
+    e = lt[bitbuf & Mask(kLitlenRootBits)];
+    // A literal has distance 0 and length 1, so it never takes this branch. Neither does a
+    // Deflate match: at most 258 bytes, and the room for them is there.
+    if (dist > static_cast<size_t>(out - out_begin) || dist - 1 < 15 || (kDeflate64 && length > 258)) [[unlikely]] {
+      if constexpr (kDeflate64) {
+        if (static_cast<ptrdiff_t>(length) > c.out_end - out - kCopySlack) [[unlikely]] {
+          if (dist > static_cast<size_t>(out - out_begin) + s.whave) {
+            s.stage = Stage::Bad;
+            break;
+          }
+          s.length = length;
+          s.distance = dist;
+          s.stage = Stage::Copy;
+          break;
+        }
+      }
+      if (dist > static_cast<size_t>(out - out_begin)) {
+        // The match starts before this call's output: in the window, or nowhere.
+        uint32_t produced = static_cast<uint32_t>(out - out_begin);
+        if (dist > produced + s.whave) {
+          s.stage = Stage::Bad;
+          break;
+        }
+        uint32_t back = dist - produced;
+        uint32_t n = std::min(back, length);
+        CopyFromWindow(s, out, back, n);
+        out += n;
+        length -= n;
+        // The rest starts at the beginning of this call's output.
+        for (uint32_t i = 0; i < length; ++i) out[i] = out[i - static_cast<ptrdiff_t>(dist)];
+        out += length;
+        continue;
+      }
+      CopyMatch(out, dist, length);
+      out += length;
+      continue;
+    }
+    // Each 16-byte move reads only bytes that are already final, as dist >= 16.
+    Move16(out, src);
+    Move16(out + 16, src + 16);
+    if (length > 32) [[unlikely]] {
+      uint8_t* const end = out + length;
+      out += 32;
+      src += 32;
+      do {
+        Move16(out, src);
+        out += 16;
+        src += 16;
+      } while (out < end);
+      out = end;
+      continue;
+    }
+    out += length;
+  }
+  c.in = in;
+  c.out = out;
+  c.bitbuf = bitbuf;
+  c.bitsleft = bitsleft & 63;
+  c.GiveBackBytes();
+}
+
+#undef ORVIX_REFILL
+#undef ORVIX_CONSUME
+#undef ORVIX_VALUE
+
+template <bool kDeflate64, bool kBmi2>
+[[gnu::always_inline]] inline void FastLoopBody(InflateState& s, Cursor& c) {
+  if (s.literal_runs)
+    LiteralRunLoop<kDeflate64, kBmi2>(s, c);
+  else
+    MixedLoop<kDeflate64, kBmi2>(s, c);
+}
+
 template <bool kDeflate64>
 void FastLoopPlain(InflateState& s, Cursor& c) {
-  FastLoopBody<kDeflate64>(s, c);
+  FastLoopBody<kDeflate64, false>(s, c);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -405,7 +587,7 @@ void FastLoopPlain(InflateState& s, Cursor& c) {
 // any register and leave the flags alone; chosen at run time.
 template <bool kDeflate64>
 __attribute__((target("bmi2"))) void FastLoopBmi2(InflateState& s, Cursor& c) {
-  FastLoopBody<kDeflate64>(s, c);
+  FastLoopBody<kDeflate64, true>(s, c);
 }
 
 template <bool kDeflate64>
@@ -458,6 +640,65 @@ bool CopyPending(InflateState& s, Cursor& c) {
     s.length -= static_cast<uint32_t>(n);
   }
   return true;
+}
+
+// Whether the lengths of a literal/length code take less than 1/8 of its code space
+// together, as in data that did not compress, where literals come in long runs. Text and
+// program binaries give them 40-75%.
+bool GivesLiteralRuns(const uint8_t* lens, unsigned count) {
+  uint32_t space = 0;  // in units of 2^-15
+  for (unsigned sym = 257; sym < count; ++sym)
+    if (lens[sym] != 0) space += uint32_t{1} << (kMaxCodeLen - lens[sym]);
+  return space < (uint32_t{1} << kMaxCodeLen) / 8;
+}
+
+// Stores one decoded code-length symbol (with its extra bits) of a dynamic header; false for
+// a repeat with nothing to repeat or one that runs past the declared count.
+bool TakeCodeLen(InflateState& s, unsigned sym, unsigned extra, unsigned count) {
+  if (sym < 16) {
+    s.lens[s.index++] = static_cast<uint8_t>(sym);
+    return true;
+  }
+  uint8_t value = 0;
+  unsigned repeat;
+  if (sym == 16) {
+    if (s.index == 0) return false;
+    value = s.lens[s.index - 1];
+    repeat = 3 + extra;
+  } else {
+    repeat = (sym == 17 ? 3 : 11) + extra;
+  }
+  if (repeat > count - s.index) return false;
+  std::memset(s.lens + s.index, value, repeat);
+  s.index += repeat;
+  return true;
+}
+
+// Decodes code-length symbols with whole-word refills while 8 input bytes remain, leaving
+// the rest to the careful loop's byte-at-a-time lookups. A symbol and its extra bits take at
+// most 14 bits, and a refill leaves at least 56. Binary data has many small blocks, so the
+// headers are part of the decoding time. False for a bad repeat.
+bool FastCodeLens(InflateState& s, Cursor& c, unsigned count) {
+  const uint8_t* in = c.in;
+  uint64_t bitbuf = c.bitbuf;
+  unsigned bitsleft = c.bitsleft;
+  bool ok = true;
+  while (ok && s.index < count && c.in_end - in >= 8) {
+    bitbuf |= LoadLe64(in) << bitsleft;
+    in += (63 - bitsleft) >> 3;
+    bitsleft |= 56;
+    uint32_t e = s.code_len_table[bitbuf & Mask(kCodeLenRootBits)];
+    unsigned total = EntryTotalBits(e);
+    unsigned extra = static_cast<unsigned>((bitbuf & Mask(total)) >> EntryCodeLen(e));
+    bitbuf >>= total;
+    bitsleft -= total;
+    ok = TakeCodeLen(s, EntryValue(e), extra, count);
+  }
+  c.in = in;
+  c.bitbuf = bitbuf;
+  c.bitsleft = bitsleft;
+  c.GiveBackBytes();
+  return ok;
 }
 
 template <bool kDeflate64>
@@ -522,6 +763,7 @@ int Run(InflateState& s, InflateStream& strm, int flush) {
         } else if (type == 1) {
           const FixedTables& fixed = kDeflate64 ? kFixedDeflate64 : kFixedDeflate;
           s.litlen = fixed.litlen.data();
+          s.literal_runs = false;
           s.dist = fixed.dist.data();
           s.stage = Stage::Codes;
         } else if (type == 2) {
@@ -605,35 +847,13 @@ int Run(InflateState& s, InflateStream& strm, int flush) {
       }
       case Stage::Lens: {
         const unsigned count = s.hlit + s.hdist;
-        bool bad = false;
+        bool bad = !FastCodeLens(s, c, count);
         uint32_t e;
-        while (s.index < count && c.Lookup(s.code_len_table, kCodeLenRootBits, e)) {
-          unsigned sym = EntryValue(e);
+        while (!bad && s.index < count && c.Lookup(s.code_len_table, kCodeLenRootBits, e)) {
           unsigned total = EntryTotalBits(e);
           unsigned extra = static_cast<unsigned>((c.bitbuf & Mask(total)) >> EntryCodeLen(e));
           c.Drop(total);
-          if (sym < 16) {
-            s.lens[s.index++] = static_cast<uint8_t>(sym);
-            continue;
-          }
-          uint8_t value = 0;
-          unsigned repeat;
-          if (sym == 16) {
-            if (s.index == 0) {
-              bad = true;
-              break;
-            }
-            value = s.lens[s.index - 1];
-            repeat = 3 + extra;
-          } else {
-            repeat = (sym == 17 ? 3 : 11) + extra;
-          }
-          if (repeat > count - s.index) {
-            bad = true;
-            break;
-          }
-          std::memset(s.lens + s.index, value, repeat);
-          s.index += repeat;
+          bad = !TakeCodeLen(s, EntryValue(e), extra, count);
         }
         if (bad) {
           s.stage = Stage::Bad;
@@ -655,6 +875,7 @@ int Run(InflateState& s, InflateStream& strm, int flush) {
         }
         s.litlen = s.litlen_table;
         s.dist = s.dist_table;
+        s.literal_runs = GivesLiteralRuns(s.lens, s.hlit);
         s.stage = Stage::Codes;
         break;
       }

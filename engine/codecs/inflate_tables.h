@@ -3,6 +3,7 @@
 // builder, and the fixed-code tables of both modes, built at compile time.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -130,11 +131,44 @@ constexpr unsigned ReverseBits(unsigned code, unsigned len) {
 
 enum class Kind { Litlen, Dist, CodeLen };
 
+// Every symbol's entry template for one mode, looked up by the builder instead of decided
+// per symbol.
+struct Templates {
+  std::array<uint32_t, kNumLitlenSyms> litlen{};
+  std::array<uint32_t, kNumDistSyms> dist{};
+  std::array<uint32_t, kNumCodeLenSyms> code_len{};
+};
+
+constexpr Templates MakeTemplates(bool deflate64) {
+  Templates t;
+  for (unsigned s = 0; s < kNumLitlenSyms; ++s) t.litlen[s] = LitlenTemplate(s, deflate64);
+  for (unsigned s = 0; s < kNumDistSyms; ++s) t.dist[s] = DistTemplate(s, deflate64);
+  for (unsigned s = 0; s < kNumCodeLenSyms; ++s) t.code_len[s] = CodeLenTemplate(s);
+  return t;
+}
+inline constexpr Templates kDeflateTemplates = MakeTemplates(false);
+inline constexpr Templates kDeflate64Templates = MakeTemplates(true);
+
+constexpr const uint32_t* TemplatesFor(Kind kind, bool deflate64) {
+  const Templates& t = deflate64 ? kDeflate64Templates : kDeflateTemplates;
+  return kind == Kind::Litlen ? t.litlen.data() : kind == Kind::Dist ? t.dist.data() : t.code_len.data();
+}
+
+// A symbol's entry for a code of `len` bits (counted within its subtable for long codes).
+constexpr uint32_t MakeEntry(uint32_t tmpl, unsigned len) {
+  return (tmpl & ~uint32_t{0xFF}) | (len << 8) | (len + (tmpl & 0xFF));
+}
+
 // Builds the decode table for one Huffman code from its code lengths. Returns false for a
 // code the format does not allow: over-subscribed, or incomplete other than a single code
 // of length 1 (RFC 1951 leaves that one case for a lone distance code). An empty code (all
 // lengths 0) is accepted when allow_empty is set: every lookup then yields an invalid
 // entry, so the error comes only if the code is used.
+//
+// Codes are placed in canonical order (by length, then symbol), which is also the order of
+// their root prefixes, so the long codes under one prefix come one after another and each
+// subtable is finished before the next begins. Binary data has many small dynamic blocks,
+// so the build is part of the decoding time.
 constexpr bool BuildTable(uint32_t* table, size_t capacity, const uint8_t* lens, unsigned num_syms,
                           unsigned root_bits, Kind kind, bool deflate64, bool allow_empty) {
   unsigned count[kMaxCodeLen + 1] = {};
@@ -155,61 +189,68 @@ constexpr bool BuildTable(uint32_t* table, size_t capacity, const uint8_t* lens,
 
   const unsigned root_size = 1u << root_bits;
   if (capacity < root_size) return false;
-  // A complete code writes every root entry below; only an incomplete one leaves gaps that
-  // must decode as invalid.
-  if (left > 0) {
-    const uint32_t invalid = kExceptional | (max_len << 8) | max_len;
+  // Only an incomplete code leaves entries that no code covers; they decode as invalid.
+  const uint32_t invalid = kExceptional | (max_len << 8) | max_len;
+  if (max_len == 0) {
     for (unsigned i = 0; i < root_size; ++i) table[i] = invalid;
-  }
-  if (max_len == 0) return true;
-
-  unsigned first_code[kMaxCodeLen + 2] = {};
-  unsigned code = 0;
-  for (unsigned len = 1; len <= kMaxCodeLen; ++len) {
-    code = (code + count[len - 1]) << 1;
-    first_code[len] = code;
+    return true;
   }
 
-  // Pass 1: the longest code under each root prefix fixes the width of its subtable.
-  uint8_t sub_len[1u << kLitlenRootBits] = {};
-  unsigned next_code[kMaxCodeLen + 1] = {};
-  for (unsigned len = 1; len <= kMaxCodeLen; ++len) next_code[len] = first_code[len];
-  for (unsigned s = 0; s < num_syms && max_len > root_bits; ++s) {
-    unsigned len = lens[s];
-    if (len <= root_bits) continue;
-    unsigned prefix = ReverseBits(next_code[len]++, len) & (root_size - 1);
-    if (sub_len[prefix] < len) sub_len[prefix] = static_cast<uint8_t>(len);
-  }
-  size_t used = root_size;
-  for (unsigned prefix = 0; prefix < root_size && max_len > root_bits; ++prefix) {
-    if (sub_len[prefix] == 0) continue;
-    unsigned bits = sub_len[prefix] - root_bits;
-    if (used + (size_t{1} << bits) > capacity) return false;
-    table[prefix] = (static_cast<uint32_t>(used) << 16) | kExceptional | kSubtable | (bits << 8) | root_bits;
-    used += size_t{1} << bits;
-  }
+  // Symbols in canonical order: a counting sort by code length.
+  unsigned next[kMaxCodeLen + 1] = {};
+  for (unsigned len = 1; len < kMaxCodeLen; ++len) next[len + 1] = next[len] + count[len];
+  uint16_t sorted[kNumLitlenSyms] = {};
+  for (unsigned s = 0; s < num_syms; ++s)
+    if (lens[s] != 0) sorted[next[lens[s]]++] = static_cast<uint16_t>(s);
 
-  // Pass 2: every code fills the entries whose low bits equal its bit-reversed code
-  // (Huffman codes are packed starting with their most significant bit).
-  for (unsigned len = 1; len <= kMaxCodeLen; ++len) next_code[len] = first_code[len];
-  for (unsigned s = 0; s < num_syms; ++s) {
-    unsigned len = lens[s];
-    if (len == 0) continue;
-    unsigned rev = ReverseBits(next_code[len]++, len);
-    uint32_t tmpl = kind == Kind::Litlen ? LitlenTemplate(s, deflate64)
-                    : kind == Kind::Dist ? DistTemplate(s, deflate64)
-                                         : CodeLenTemplate(s);
-    if (len <= root_bits) {
-      uint32_t e = (tmpl & ~uint32_t{0xFF}) | (len << 8) | (len + (tmpl & 0xFF));
-      for (unsigned i = rev; i < root_size; i += 1u << len) table[i] = e;
-    } else {
-      uint32_t link = table[rev & (root_size - 1)];
-      unsigned start = EntryValue(link);
-      unsigned bits = EntryCodeLen(link);
-      unsigned sub = len - root_bits;
-      uint32_t e = (tmpl & ~uint32_t{0xFF}) | (sub << 8) | (sub + (tmpl & 0xFF));
-      for (unsigned i = rev >> root_bits; i < (1u << bits); i += 1u << sub) table[start + i] = e;
+  const uint32_t* tmpl = TemplatesFor(kind, deflate64);
+  unsigned i = 0;     // position in sorted
+  unsigned code = 0;  // canonical code of sorted[i]
+  unsigned len = 1;
+
+  // Root table, one code length at a time: once the codes of up to len bits are in the first
+  // 2^len entries, those entries repeat every 2^len positions (the table is indexed by the
+  // code's bits reversed), so copying the filled part after itself extends it by one bit.
+  table[0] = table[1] = invalid;
+  unsigned filled = 2;
+  for (; len <= max_len && len <= root_bits; ++len) {
+    if (len > 1) {
+      std::copy(table, table + filled, table + filled);
+      filled *= 2;
     }
+    for (unsigned n = count[len]; n != 0; --n, ++i, ++code)
+      table[ReverseBits(code, len)] = MakeEntry(tmpl[sorted[i]], len);
+    code <<= 1;
+  }
+  for (; filled < root_size; filled *= 2) std::copy(table, table + filled, table + filled);
+
+  // Subtables for the codes longer than the root.
+  size_t used = root_size;
+  unsigned prefix = root_size;  // root entry of the current subtable; none yet
+  unsigned start = 0, width = 0;
+  for (; len <= max_len; ++len) {
+    for (unsigned n = count[len]; n != 0; --n, ++i, ++code) {
+      unsigned rev = ReverseBits(code, len);
+      if ((rev & (root_size - 1)) != prefix) {
+        // A new prefix: its subtable is as wide as the code space left under it needs. The
+        // codes still to come of each length fill it from the shortest up.
+        prefix = rev & (root_size - 1);
+        width = len - root_bits;
+        int room = 1 << width;
+        for (unsigned l = len; l < max_len; ++l, ++width, room <<= 1) {
+          room -= static_cast<int>(l == len ? n : count[l]);
+          if (room <= 0) break;
+        }
+        if (used + (size_t{1} << width) > capacity) return false;
+        start = static_cast<unsigned>(used);
+        table[prefix] = (uint32_t{start} << 16) | kExceptional | kSubtable | (width << 8) | root_bits;
+        used += size_t{1} << width;
+      }
+      unsigned sub = len - root_bits;
+      uint32_t e = MakeEntry(tmpl[sorted[i]], sub);
+      for (unsigned k = rev >> root_bits; k < (1u << width); k += 1u << sub) table[start + k] = e;
+    }
+    code <<= 1;
   }
   return true;
 }

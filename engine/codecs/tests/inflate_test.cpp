@@ -210,6 +210,65 @@ std::vector<uint8_t> FixedLikeLitlenLens(size_t hlit) {
   return lens;
 }
 
+// A random complete prefix code over n symbols with codes of up to 15 bits: leaves of a
+// binary tree split at random, half the time the deepest one that may still grow, so that
+// long codes share root prefixes in varied mixes (subtables of several widths, codes of
+// several lengths within one).
+std::vector<uint8_t> RandomCompleteCode(size_t n, std::mt19937& rng) {
+  std::vector<uint8_t> depth = {0};
+  while (depth.size() < n) {
+    size_t i = rng() % depth.size();
+    if (rng() % 2 == 0) {
+      for (size_t j = 0; j < depth.size(); ++j)
+        if (depth[j] < 15 && (depth[i] == 15 || depth[j] > depth[i])) i = j;
+    }
+    if (depth[i] == 15) continue;
+    ++depth[i];
+    depth.push_back(depth[i]);
+  }
+  std::shuffle(depth.begin(), depth.end(), rng);
+  return depth;
+}
+
+TEST(Inflate, LongCodesDecodeThroughSubtables) {
+  using W = DeflateBitWriter;
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    std::mt19937 rng(seed);
+    const std::vector<uint8_t> litlen = RandomCompleteCode(286, rng);
+    const std::vector<uint8_t> dist = RandomCompleteCode(30, rng);
+    const auto litlen_codes = W::CanonicalCodes(litlen);
+    const auto dist_codes = W::CanonicalCodes(dist);
+    W w;
+    w.DynamicHeader(true, litlen, dist);
+    Bytes expected;
+    for (int i = 0; i < 20000; ++i) {
+      unsigned sym = rng() % 286;
+      if (sym < 256) {
+        w.Code(litlen_codes[sym], litlen[sym]);
+        expected.push_back(static_cast<uint8_t>(sym));
+        continue;
+      }
+      unsigned d = rng() % 30;
+      uint32_t distance = W::kDistBase[d] + (rng() & ((1u << W::kDistExtra[d]) - 1));
+      if (sym == 256 || distance > expected.size()) continue;
+      unsigned l = sym - 257;
+      uint32_t length = W::kLenBase[l] + (rng() & ((1u << W::kLenExtra[l]) - 1));
+      w.Code(litlen_codes[sym], litlen[sym]);
+      w.Bits(length - W::kLenBase[l], W::kLenExtra[l]);
+      w.Code(dist_codes[d], dist[d]);
+      w.Bits(distance - W::kDistBase[d], W::kDistExtra[d]);
+      for (uint32_t k = 0; k < length; ++k) expected.push_back(expected[expected.size() - distance]);
+    }
+    w.Code(litlen_codes[256], litlen[256]);
+    for (const Feeding& f : kFeedings) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " " + f.name);
+      Decoded d = DecodeFed(w.bytes(), f, InflateMode::Deflate, expected.size(), seed);
+      ASSERT_EQ(d.status, kInflateStreamEnd);
+      ASSERT_TRUE(d.out == expected);
+    }
+  }
+}
+
 TEST(Inflate, DynamicHeaderLimitsFollowTheMode) {
   // 288 literal/length codes and 31 distance codes: fine for Deflate64 only.
   DeflateBitWriter w;
