@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "engine/formats/format_list.h"
@@ -25,6 +26,8 @@ struct TargetCase {
   bool gzip;
   const char* name;
 };
+// Names the case in test output (rather than its bytes).
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.what; }
 
 constexpr TargetCase kTargets[] = {
     {"LHA", atLzh, false, "t.lzh"},       {"TAR.GZ", atTar, true, "t.tgz"}, {"CAB", atCab, false, "t.cab"},

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "engine/core/messages.h"
@@ -47,6 +48,8 @@ struct MethodCase {
   const char* password;
   uint8_t text_method;  // what the compressible text gets
 };
+// Names the case in test output (rather than its bytes).
+void PrintTo(const MethodCase& c, std::ostream* os) { *os << c.what; }
 
 constexpr MethodCase kMethods[] = {
     {"stored", cmStore, "", kMethodStored},          {"deflate", cmDeflate, "", kMethodDeflate},
