@@ -550,8 +550,9 @@ template <bool kDeflate64, bool kBmi2>
       src += 32;
       do {
         Move16(out, src);
-        out += 16;
-        src += 16;
+        Move16(out + 16, src + 16);
+        out += 32;
+        src += 32;
       } while (out < end);
       out = end;
       continue;
