@@ -45,7 +45,7 @@ enum class Stage : uint8_t {
 // 8 bytes and advancing at most 7.
 constexpr ptrdiff_t kFastInMargin = 32;
 // Room for a maximal Deflate match, the 32-byte over-copy of the match copy and the four
-// literals LiteralRunLoop decodes before it.
+// literals BranchingLoop decodes before it.
 constexpr ptrdiff_t kFastOutMargin = 258 + 32 + 4;
 constexpr ptrdiff_t kCopySlack = 32;
 
@@ -92,8 +92,9 @@ struct InflateState {
 
   uint32_t adler = 1;
 
-  // The current block's code gives lengths little code space: see LiteralRunLoop.
-  bool literal_runs = false;
+  // The current block's code suggests runs of literals or of long matches: see
+  // SymbolsComeInRuns.
+  bool symbols_in_runs = false;
 
   uint32_t code_len_table[kCodeLenTableSize] = {};
   uint32_t litlen_table[kLitlenTableSize] = {};
@@ -296,11 +297,10 @@ template <bool kBmi2>
 #define ORVIX_VALUE(e, bits) \
   (EntryValue(e) + static_cast<uint32_t>(LowBits<kBmi2>((bits), (e)) >> (((e) >> 8) & 63)))
 
-// For blocks that give matches little code space, such as data that did not compress:
-// literals come in long runs there, and a branch on "literal" predicts well. Up to four
-// literals are decoded per refill.
+// For blocks where literals or long matches come in runs (SymbolsComeInRuns), so that a
+// branch on "literal" predicts well. Up to four literals are decoded per refill.
 template <bool kDeflate64, bool kBmi2>
-[[gnu::always_inline]] inline void LiteralRunLoop(InflateState& s, Cursor& c) {
+[[gnu::always_inline]] inline void BranchingLoop(InflateState& s, Cursor& c) {
   const uint8_t* in = c.in;
   uint8_t* out = c.out;
   uint64_t bitbuf = c.bitbuf;
@@ -572,8 +572,8 @@ template <bool kDeflate64, bool kBmi2>
 
 template <bool kDeflate64, bool kBmi2>
 [[gnu::always_inline]] inline void FastLoopBody(InflateState& s, Cursor& c) {
-  if (s.literal_runs)
-    LiteralRunLoop<kDeflate64, kBmi2>(s, c);
+  if (s.symbols_in_runs)
+    BranchingLoop<kDeflate64, kBmi2>(s, c);
   else
     MixedLoop<kDeflate64, kBmi2>(s, c);
 }
@@ -643,14 +643,21 @@ bool CopyPending(InflateState& s, Cursor& c) {
   return true;
 }
 
-// Whether the lengths of a literal/length code take less than 1/8 of its code space
-// together, as in data that did not compress, where literals come in long runs. Text and
-// program binaries give them 40-75%.
-bool GivesLiteralRuns(const uint8_t* lens, unsigned count) {
-  uint32_t space = 0;  // in units of 2^-15
-  for (unsigned sym = 257; sym < count; ++sym)
-    if (lens[sym] != 0) space += uint32_t{1} << (kMaxCodeLen - lens[sym]);
-  return space < (uint32_t{1} << kMaxCodeLen) / 8;
+// Whether a branch on "literal or match" will predict well in a block with this
+// literal/length code: when lengths take under 1/8 of the code space (data that did not
+// compress, with long literal runs), or when lengths of 35 and more take over 2/5 of the
+// lengths' space (similar files one after another: long matches back to back, where the
+// copies take most of the time anyway). Text and program binaries give lengths 40-75% of the
+// code space, and long ones at most a third of that.
+bool SymbolsComeInRuns(const uint8_t* lens, unsigned count) {
+  uint32_t lengths = 0, long_lengths = 0;  // code space in units of 2^-15
+  for (unsigned sym = 257; sym < count; ++sym) {
+    if (lens[sym] == 0) continue;
+    uint32_t space = uint32_t{1} << (kMaxCodeLen - lens[sym]);
+    lengths += space;
+    if (sym >= 273) long_lengths += space;  // symbol 273: lengths 35..42
+  }
+  return lengths < (uint32_t{1} << kMaxCodeLen) / 8 || long_lengths * 5 > lengths * 2;
 }
 
 // Stores one decoded code-length symbol (with its extra bits) of a dynamic header; false for
@@ -764,7 +771,7 @@ int Run(InflateState& s, InflateStream& strm, int flush) {
         } else if (type == 1) {
           const FixedTables& fixed = kDeflate64 ? kFixedDeflate64 : kFixedDeflate;
           s.litlen = fixed.litlen.data();
-          s.literal_runs = false;
+          s.symbols_in_runs = false;
           s.dist = fixed.dist.data();
           s.stage = Stage::Codes;
         } else if (type == 2) {
@@ -876,7 +883,7 @@ int Run(InflateState& s, InflateStream& strm, int flush) {
         }
         s.litlen = s.litlen_table;
         s.dist = s.dist_table;
-        s.literal_runs = GivesLiteralRuns(s.lens, s.hlit);
+        s.symbols_in_runs = SymbolsComeInRuns(s.lens, s.hlit);
         s.stage = Stage::Codes;
         break;
       }
