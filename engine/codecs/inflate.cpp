@@ -502,12 +502,14 @@ template <bool kDeflate64, bool kBmi2>
     uint32_t length = value ^ ((value ^ 1u) & static_cast<uint32_t>(literal_mask));
     const auto match_src = reinterpret_cast<uintptr_t>(out - dist);
     const auto literal_src = reinterpret_cast<uintptr_t>(kByteValues + value);
-    const auto* src = reinterpret_cast<const uint8_t*>(match_src ^ ((match_src ^ literal_src) & literal_mask));
+    const auto* src =
+        reinterpret_cast<const uint8_t*>(match_src ^ ((match_src ^ literal_src) & literal_mask));
 
     e = lt[bitbuf & Mask(kLitlenRootBits)];
     // A literal has distance 0 and length 1, so it never takes this branch. Neither does a
     // Deflate match: at most 258 bytes, and the room for them is there.
-    if (dist > static_cast<size_t>(out - out_begin) || dist - 1 < 15 || (kDeflate64 && length > 258)) [[unlikely]] {
+    const bool before_output = dist > static_cast<size_t>(out - out_begin);
+    if (before_output || dist - 1 < 15 || (kDeflate64 && length > 258)) [[unlikely]] {
       if constexpr (kDeflate64) {
         if (static_cast<ptrdiff_t>(length) > c.out_end - out - kCopySlack) [[unlikely]] {
           if (dist > static_cast<size_t>(out - out_begin) + s.whave) {
@@ -520,7 +522,7 @@ template <bool kDeflate64, bool kBmi2>
           break;
         }
       }
-      if (dist > static_cast<size_t>(out - out_begin)) {
+      if (before_output) {
         // The match starts before this call's output: in the window, or nowhere.
         uint32_t produced = static_cast<uint32_t>(out - out_begin);
         if (dist > produced + s.whave) {
@@ -541,7 +543,8 @@ template <bool kDeflate64, bool kBmi2>
       out += length;
       continue;
     }
-    // Each 16-byte move reads only bytes that are already final, as dist >= 16.
+    // Each 16-byte move reads only bytes that are already final, as dist >= 16 (or a literal
+    // reads kByteValues).
     Move16(out, src);
     Move16(out + 16, src + 16);
     if (length > 32) [[unlikely]] {
