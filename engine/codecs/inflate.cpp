@@ -500,7 +500,8 @@ template <bool kDeflate64, bool kBmi2>
     ORVIX_CONSUME(d);
     const uint32_t dist = ORVIX_VALUE(d, bits);
     uint32_t length = value ^ ((value ^ 1u) & static_cast<uint32_t>(literal_mask));
-    const auto match_src = reinterpret_cast<uintptr_t>(out - dist);
+    // In integers: a bad distance may point before the output buffer.
+    const uintptr_t match_src = reinterpret_cast<uintptr_t>(out) - dist;
     const auto literal_src = reinterpret_cast<uintptr_t>(kByteValues + value);
     const auto* src =
         reinterpret_cast<const uint8_t*>(match_src ^ ((match_src ^ literal_src) & literal_mask));
