@@ -45,7 +45,7 @@ enum class Stage : uint8_t {
 // 8 bytes and advancing at most 7.
 constexpr ptrdiff_t kFastInMargin = 32;
 // Room for a maximal Deflate match, the 32-byte over-copy of the match copy and the four
-// literals LiteralRunLoop decodes before it.
+// literals BranchingLoop decodes before it.
 constexpr ptrdiff_t kFastOutMargin = 258 + 32 + 4;
 constexpr ptrdiff_t kCopySlack = 32;
 
@@ -92,8 +92,9 @@ struct InflateState {
 
   uint32_t adler = 1;
 
-  // The current block's code gives lengths little code space: see LiteralRunLoop.
-  bool literal_runs = false;
+  // The current block's code suggests runs of literals or of long matches: see
+  // SymbolsComeInRuns.
+  bool symbols_in_runs = false;
 
   uint32_t code_len_table[kCodeLenTableSize] = {};
   uint32_t litlen_table[kLitlenTableSize] = {};
@@ -296,11 +297,10 @@ template <bool kBmi2>
 #define ORVIX_VALUE(e, bits) \
   (EntryValue(e) + static_cast<uint32_t>(LowBits<kBmi2>((bits), (e)) >> (((e) >> 8) & 63)))
 
-// For blocks that give matches little code space, such as data that did not compress:
-// literals come in long runs there, and a branch on "literal" predicts well. Up to four
-// literals are decoded per refill.
+// For blocks where literals or long matches come in runs (SymbolsComeInRuns), so that a
+// branch on "literal" predicts well. Up to four literals are decoded per refill.
 template <bool kDeflate64, bool kBmi2>
-[[gnu::always_inline]] inline void LiteralRunLoop(InflateState& s, Cursor& c) {
+[[gnu::always_inline]] inline void BranchingLoop(InflateState& s, Cursor& c) {
   const uint8_t* in = c.in;
   uint8_t* out = c.out;
   uint64_t bitbuf = c.bitbuf;
@@ -500,14 +500,17 @@ template <bool kDeflate64, bool kBmi2>
     ORVIX_CONSUME(d);
     const uint32_t dist = ORVIX_VALUE(d, bits);
     uint32_t length = value ^ ((value ^ 1u) & static_cast<uint32_t>(literal_mask));
-    const auto match_src = reinterpret_cast<uintptr_t>(out - dist);
+    // In integers: a bad distance may point before the output buffer.
+    const uintptr_t match_src = reinterpret_cast<uintptr_t>(out) - dist;
     const auto literal_src = reinterpret_cast<uintptr_t>(kByteValues + value);
-    const auto* src = reinterpret_cast<const uint8_t*>(match_src ^ ((match_src ^ literal_src) & literal_mask));
+    const auto* src =
+        reinterpret_cast<const uint8_t*>(match_src ^ ((match_src ^ literal_src) & literal_mask));
 
     e = lt[bitbuf & Mask(kLitlenRootBits)];
     // A literal has distance 0 and length 1, so it never takes this branch. Neither does a
     // Deflate match: at most 258 bytes, and the room for them is there.
-    if (dist > static_cast<size_t>(out - out_begin) || dist - 1 < 15 || (kDeflate64 && length > 258)) [[unlikely]] {
+    const bool before_output = dist > static_cast<size_t>(out - out_begin);
+    if (before_output || dist - 1 < 15 || (kDeflate64 && length > 258)) [[unlikely]] {
       if constexpr (kDeflate64) {
         if (static_cast<ptrdiff_t>(length) > c.out_end - out - kCopySlack) [[unlikely]] {
           if (dist > static_cast<size_t>(out - out_begin) + s.whave) {
@@ -520,7 +523,7 @@ template <bool kDeflate64, bool kBmi2>
           break;
         }
       }
-      if (dist > static_cast<size_t>(out - out_begin)) {
+      if (before_output) {
         // The match starts before this call's output: in the window, or nowhere.
         uint32_t produced = static_cast<uint32_t>(out - out_begin);
         if (dist > produced + s.whave) {
@@ -541,7 +544,8 @@ template <bool kDeflate64, bool kBmi2>
       out += length;
       continue;
     }
-    // Each 16-byte move reads only bytes that are already final, as dist >= 16.
+    // Each 16-byte move reads only bytes that are already final, as dist >= 16 (or a literal
+    // reads kByteValues).
     Move16(out, src);
     Move16(out + 16, src + 16);
     if (length > 32) [[unlikely]] {
@@ -550,8 +554,9 @@ template <bool kDeflate64, bool kBmi2>
       src += 32;
       do {
         Move16(out, src);
-        out += 16;
-        src += 16;
+        Move16(out + 16, src + 16);
+        out += 32;
+        src += 32;
       } while (out < end);
       out = end;
       continue;
@@ -571,8 +576,8 @@ template <bool kDeflate64, bool kBmi2>
 
 template <bool kDeflate64, bool kBmi2>
 [[gnu::always_inline]] inline void FastLoopBody(InflateState& s, Cursor& c) {
-  if (s.literal_runs)
-    LiteralRunLoop<kDeflate64, kBmi2>(s, c);
+  if (s.symbols_in_runs)
+    BranchingLoop<kDeflate64, kBmi2>(s, c);
   else
     MixedLoop<kDeflate64, kBmi2>(s, c);
 }
@@ -642,14 +647,21 @@ bool CopyPending(InflateState& s, Cursor& c) {
   return true;
 }
 
-// Whether the lengths of a literal/length code take less than 1/8 of its code space
-// together, as in data that did not compress, where literals come in long runs. Text and
-// program binaries give them 40-75%.
-bool GivesLiteralRuns(const uint8_t* lens, unsigned count) {
-  uint32_t space = 0;  // in units of 2^-15
-  for (unsigned sym = 257; sym < count; ++sym)
-    if (lens[sym] != 0) space += uint32_t{1} << (kMaxCodeLen - lens[sym]);
-  return space < (uint32_t{1} << kMaxCodeLen) / 8;
+// Whether a branch on "literal or match" will predict well in a block with this
+// literal/length code: when lengths take under 1/8 of the code space (data that did not
+// compress, with long literal runs), or when lengths of 35 and more take over 2/5 of the
+// lengths' space (similar files one after another: long matches back to back, where the
+// copies take most of the time anyway). Text and program binaries give lengths 40-75% of the
+// code space, and long ones at most a third of that.
+bool SymbolsComeInRuns(const uint8_t* lens, unsigned count) {
+  uint32_t lengths = 0, long_lengths = 0;  // code space in units of 2^-15
+  for (unsigned sym = 257; sym < count; ++sym) {
+    if (lens[sym] == 0) continue;
+    uint32_t space = uint32_t{1} << (kMaxCodeLen - lens[sym]);
+    lengths += space;
+    if (sym >= 273) long_lengths += space;  // symbol 273: lengths 35..42
+  }
+  return lengths < (uint32_t{1} << kMaxCodeLen) / 8 || long_lengths * 5 > lengths * 2;
 }
 
 // Stores one decoded code-length symbol (with its extra bits) of a dynamic header; false for
@@ -763,7 +775,7 @@ int Run(InflateState& s, InflateStream& strm, int flush) {
         } else if (type == 1) {
           const FixedTables& fixed = kDeflate64 ? kFixedDeflate64 : kFixedDeflate;
           s.litlen = fixed.litlen.data();
-          s.literal_runs = false;
+          s.symbols_in_runs = false;
           s.dist = fixed.dist.data();
           s.stage = Stage::Codes;
         } else if (type == 2) {
@@ -875,7 +887,7 @@ int Run(InflateState& s, InflateStream& strm, int flush) {
         }
         s.litlen = s.litlen_table;
         s.dist = s.dist_table;
-        s.literal_runs = GivesLiteralRuns(s.lens, s.hlit);
+        s.symbols_in_runs = SymbolsComeInRuns(s.lens, s.hlit);
         s.stage = Stage::Codes;
         break;
       }

@@ -77,12 +77,29 @@ Decoded DecodeFed(const Bytes& comp, const Feeding& f, InflateMode mode, size_t 
   return Decode(comp, mode, -15, in, out, expect_size);
 }
 
+// Random bytes, text and runs in turn: stored or literal-only blocks, blocks of short
+// matches and blocks of long ones follow each other, so the decoder switches between its
+// fast loops within one stream.
+Bytes SwitchingSample() {
+  std::mt19937 rng(4);
+  Bytes out;
+  for (uint32_t i = 0; i < 3; ++i) {
+    for (int n = 0; n < 40000; ++n) out.push_back(static_cast<uint8_t>(rng()));
+    Bytes text = support::TextSample(40000, 10 + i);
+    Bytes runs = support::RunsSample(20000, 20 + i);
+    out.insert(out.end(), text.begin(), text.end());
+    out.insert(out.end(), runs.begin(), runs.end());
+  }
+  return out;
+}
+
 TEST(Inflate, RoundTripsZlibAtEveryLevelAndStrategy) {
   const std::vector<std::pair<const char*, Bytes>> inputs = {
       {"empty", {}},
       {"text", support::TextSample(150000, 1)},
       {"binary", support::BinarySample(120000, 2)},
       {"runs", support::RunsSample(90000, 3)},
+      {"switching", SwitchingSample()},
   };
   const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
   for (const auto& [name, data] : inputs) {
