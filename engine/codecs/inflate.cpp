@@ -239,6 +239,35 @@ inline void CopyMatch(uint8_t* out, uint32_t dist, uint32_t length) {
   }
 }
 
+// A Deflate64 match longer than the room the fast loops keep: checked against the window,
+// then left to the careful loop, which copies it as the output room allows.
+[[gnu::always_inline]] inline void LeaveLongMatch(InflateState& s, ptrdiff_t produced, uint32_t length,
+                                                  uint32_t dist) {
+  if (dist > static_cast<size_t>(produced) + s.whave) {
+    s.stage = Stage::Bad;
+    return;
+  }
+  s.length = length;
+  s.distance = dist;
+  s.stage = Stage::Copy;
+}
+
+// A match that starts before this call's output (produced bytes so far): the part in the
+// window, then the rest from the start of the output. False, with the stage set, when it
+// reaches back further than the window holds.
+[[gnu::always_inline]] inline bool CopyMatchBeforeOutput(InflateState& s, uint8_t* out, uint32_t produced,
+                                                         uint32_t dist, uint32_t length) {
+  if (dist > produced + s.whave) {
+    s.stage = Stage::Bad;
+    return false;
+  }
+  const uint32_t back = dist - produced;
+  const uint32_t n = std::min(back, length);
+  CopyFromWindow(s, out, back, n);
+  for (uint32_t i = n; i < length; ++i) out[i] = out[i - static_cast<ptrdiff_t>(dist)];
+  return true;
+}
+
 // The bytes 0..255 and 32 more, so that a literal is "copied" like a match: 32 bytes from
 // kByteValues + byte, of which only the first is kept.
 constexpr std::array<uint8_t, 256 + 32> MakeByteValues() {
@@ -393,31 +422,13 @@ template <bool kDeflate64, bool kBmi2>
 
     if constexpr (kDeflate64) {
       if (static_cast<ptrdiff_t>(length) > c.out_end - out - kCopySlack) [[unlikely]] {
-        if (dist > static_cast<size_t>(out - out_begin) + s.whave) {
-          s.stage = Stage::Bad;
-          break;
-        }
-        s.length = length;
-        s.distance = dist;
-        s.stage = Stage::Copy;
+        LeaveLongMatch(s, out - out_begin, length, dist);
         break;
       }
     }
     e = lt[bitbuf & Mask(kLitlenRootBits)];
     if (dist > static_cast<size_t>(out - out_begin)) [[unlikely]] {
-      // The match starts before this call's output: in the window, or nowhere.
-      uint32_t produced = static_cast<uint32_t>(out - out_begin);
-      if (dist > produced + s.whave) {
-        s.stage = Stage::Bad;
-        break;
-      }
-      uint32_t back = dist - produced;
-      uint32_t n = std::min(back, length);
-      CopyFromWindow(s, out, back, n);
-      out += n;
-      length -= n;
-      // The rest starts at the beginning of this call's output.
-      for (uint32_t i = 0; i < length; ++i) out[i] = out[i - static_cast<ptrdiff_t>(dist)];
+      if (!CopyMatchBeforeOutput(s, out, static_cast<uint32_t>(out - out_begin), dist, length)) break;
       out += length;
       continue;
     }
@@ -513,30 +524,12 @@ template <bool kDeflate64, bool kBmi2>
     if (before_output || dist - 1 < 15 || (kDeflate64 && length > 258)) [[unlikely]] {
       if constexpr (kDeflate64) {
         if (static_cast<ptrdiff_t>(length) > c.out_end - out - kCopySlack) [[unlikely]] {
-          if (dist > static_cast<size_t>(out - out_begin) + s.whave) {
-            s.stage = Stage::Bad;
-            break;
-          }
-          s.length = length;
-          s.distance = dist;
-          s.stage = Stage::Copy;
+          LeaveLongMatch(s, out - out_begin, length, dist);
           break;
         }
       }
       if (before_output) {
-        // The match starts before this call's output: in the window, or nowhere.
-        uint32_t produced = static_cast<uint32_t>(out - out_begin);
-        if (dist > produced + s.whave) {
-          s.stage = Stage::Bad;
-          break;
-        }
-        uint32_t back = dist - produced;
-        uint32_t n = std::min(back, length);
-        CopyFromWindow(s, out, back, n);
-        out += n;
-        length -= n;
-        // The rest starts at the beginning of this call's output.
-        for (uint32_t i = 0; i < length; ++i) out[i] = out[i - static_cast<ptrdiff_t>(dist)];
+        if (!CopyMatchBeforeOutput(s, out, static_cast<uint32_t>(out - out_begin), dist, length)) break;
         out += length;
         continue;
       }
