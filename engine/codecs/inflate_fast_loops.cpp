@@ -1,0 +1,441 @@
+// Inflate's fast loops: a literal/length symbol, its match and the next lookup per step, with
+// no bounds checks inside the margins the caller guarantees. Two loops, chosen per block (see
+// SymbolsComeInRuns in inflate.cpp), each compiled twice: plain and with BMI2, chosen at run
+// time.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/codecs/inflate_state.h"
+
+namespace orvix::codecs::inflate_detail {
+namespace {
+
+inline void Move16(uint8_t* to, const uint8_t* from) {
+  std::memcpy(to, from, 16);
+}
+inline void Move8(uint8_t* to, const uint8_t* from) {
+  std::memcpy(to, from, 8);
+}
+
+// Copies a match from the output itself. May write up to kCopySlack bytes past the end of
+// the match: the fast loop guarantees the room. Most matches are short, so the first 32
+// bytes are copied without looking at the length and the loop runs only for longer ones.
+inline void CopyMatch(uint8_t* out, uint32_t dist, uint32_t length) {
+  uint8_t* const end = out + length;
+  const uint8_t* src = out - dist;
+  if (dist >= 16) [[likely]] {
+    // Each 16-byte move reads only bytes that are already final, as dist >= 16.
+    Move16(out, src);
+    Move16(out + 16, src + 16);
+    if (length > 32) {
+      out += 32;
+      src += 32;
+      do {
+        Move16(out, src);
+        out += 16;
+        src += 16;
+      } while (out < end);
+    }
+  } else if (dist >= 8) {
+    Move8(out, src);
+    Move8(out + 8, src + 8);
+    Move8(out + 16, src + 16);
+    Move8(out + 24, src + 24);
+    if (length > 32) {
+      out += 32;
+      src += 32;
+      do {
+        Move8(out, src);
+        out += 8;
+        src += 8;
+      } while (out < end);
+    }
+  } else if (dist == 1) {
+    const uint64_t run = uint64_t{*src} * 0x0101010101010101u;
+    for (int i = 0; i < 32; i += 8) std::memcpy(out + i, &run, 8);
+    for (out += 32; out < end; out += 8) std::memcpy(out, &run, 8);
+  } else {
+    // Short period: copy byte by byte until a whole multiple of the period is at least 8
+    // bytes long, then copy 8 bytes at a time from that far back. The multiple comes from a
+    // table: a division here would cost more than the copy.
+    static constexpr uint8_t kPeriod[8] = {0, 0, 8, 9, 8, 10, 12, 14};
+    uint32_t period = kPeriod[dist];
+    uint8_t* stop = out + std::min(length, period);
+    while (out < stop) {
+      *out = *(out - dist);
+      ++out;
+    }
+    src = out - period;
+    while (out < end) {
+      Move8(out, src);
+      out += 8;
+      src += 8;
+    }
+  }
+}
+
+// A Deflate64 match longer than the room the fast loops keep: checked against the window,
+// then left to the careful loop, which copies it as the output room allows.
+[[gnu::always_inline]] inline void LeaveLongMatch(InflateState& s, ptrdiff_t produced, uint32_t length,
+                                                  uint32_t dist) {
+  if (dist > static_cast<size_t>(produced) + s.whave) {
+    s.stage = Stage::Bad;
+    return;
+  }
+  s.length = length;
+  s.distance = dist;
+  s.stage = Stage::Copy;
+}
+
+// A match that starts before this call's output (produced bytes so far): the part in the
+// window, then the rest from the start of the output. False, with the stage set, when it
+// reaches back further than the window holds.
+[[gnu::always_inline]] inline bool CopyMatchBeforeOutput(InflateState& s, uint8_t* out, uint32_t produced,
+                                                         uint32_t dist, uint32_t length) {
+  if (dist > produced + s.whave) {
+    s.stage = Stage::Bad;
+    return false;
+  }
+  const uint32_t back = dist - produced;
+  const uint32_t n = std::min(back, length);
+  CopyFromWindow(s, out, back, n);
+  for (uint32_t i = n; i < length; ++i) out[i] = out[i - static_cast<ptrdiff_t>(dist)];
+  return true;
+}
+
+// The bytes 0..255 and 32 more, so that a literal is "copied" like a match: 32 bytes from
+// kByteValues + byte, of which only the first is kept.
+constexpr std::array<uint8_t, 256 + 32> MakeByteValues() {
+  std::array<uint8_t, 256 + 32> t{};
+  for (unsigned i = 0; i < t.size(); ++i) t[i] = static_cast<uint8_t>(i);
+  return t;
+}
+alignas(64) constexpr std::array<uint8_t, 256 + 32> kByteValueArray = MakeByteValues();
+const uint8_t* const kByteValues = kByteValueArray.data();
+
+// The low `e & 0xFF` bits of v (at most 31). BMI2's bzhi takes the count from the low byte
+// of a register as it is, so a table entry serves as the count without masking.
+template <bool kBmi2>
+[[gnu::always_inline]] inline uint64_t LowBits(uint64_t v, uint32_t e) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if constexpr (kBmi2) {
+    uint64_t r;
+    asm("bzhi %q2, %1, %0" : "=r"(r) : "rm"(v), "r"(e));
+    return r;
+  }
+#endif
+  return v & Mask(e & 63);
+}
+
+// The fast loops. Each leaves with the stage changed (end of block, bad data, or a Deflate64
+// match longer than the room left) or when the margins run out.
+//
+// The bit count is kept loosely: whole table entries are subtracted from it, and only its
+// low six bits, which stay exact, are read. Shifts by an entry's low byte need no masking
+// either (x86 shifts use the count's low six bits), so consuming a symbol is one shift and
+// one subtraction. Both loops look up the next literal/length entry before a match is
+// copied, so the lookup overlaps the copy instead of following it.
+
+// Branchless refill: load 8 bytes above the bits held, count only the whole bytes that
+// fit. The bits of a partly loaded byte are loaded again at the same place next time, so
+// OR-ing them twice is harmless.
+#define ORVIX_REFILL()                         \
+  do {                                         \
+    bitbuf |= LoadLe64(in) << (bitsleft & 63); \
+    in += (~bitsleft & 63) >> 3;               \
+    bitsleft |= 56;                            \
+  } while (0)
+// Consumes the bits of entry e (its total is at most 31).
+#define ORVIX_CONSUME(e)     \
+  do {                       \
+    bitbuf >>= ((e) & 63);   \
+    bitsleft -= (e);         \
+  } while (0)
+// The value of a length or distance entry: its base plus the extra bits that follow its
+// code in `bits` (the bit buffer before the entry was consumed).
+#define ORVIX_VALUE(e, bits) \
+  (EntryValue(e) + static_cast<uint32_t>(LowBits<kBmi2>((bits), (e)) >> (((e) >> 8) & 63)))
+
+// For blocks where literals or long matches come in runs (SymbolsComeInRuns), so that a
+// branch on "literal" predicts well. Up to four literals are decoded per refill.
+template <bool kDeflate64, bool kBmi2>
+[[gnu::always_inline]] inline void BranchingLoop(InflateState& s, Cursor& c) {
+  const uint8_t* in = c.in;
+  uint8_t* out = c.out;
+  uint64_t bitbuf = c.bitbuf;
+  uint32_t bitsleft = c.bitsleft;
+  const uint8_t* const in_last = c.in_end - kFastInMargin;
+  uint8_t* const out_last = c.out_end - kFastOutMargin;
+  uint8_t* const out_begin = c.out_begin;
+  const uint32_t* const lt = s.litlen;
+  const uint32_t* const dt = s.dist;
+
+  ORVIX_REFILL();
+  uint32_t e = lt[bitbuf & Mask(kLitlenRootBits)];
+  while (in <= in_last && out <= out_last) {
+    // Here e is the root entry of the bits at the bottom of bitbuf, and at least 12 bits are
+    // held. Refills sit where they need only bitbuf, which is ready before the entry being
+    // loaded, so they cost the chain of dependent lookups nothing.
+    ORVIX_REFILL();
+    if (e & kLiteral) {
+      // Root-table literals take at most 11 bits, so four of them leave enough of the 56
+      // bits for the next root lookup.
+      ORVIX_CONSUME(e);
+      *out++ = static_cast<uint8_t>(EntryValue(e));
+      e = lt[bitbuf & Mask(kLitlenRootBits)];
+      if (e & kLiteral) {
+        ORVIX_CONSUME(e);
+        *out++ = static_cast<uint8_t>(EntryValue(e));
+        e = lt[bitbuf & Mask(kLitlenRootBits)];
+        if (e & kLiteral) {
+          ORVIX_CONSUME(e);
+          *out++ = static_cast<uint8_t>(EntryValue(e));
+          e = lt[bitbuf & Mask(kLitlenRootBits)];
+          if (e & kLiteral) {
+            ORVIX_CONSUME(e);
+            *out++ = static_cast<uint8_t>(EntryValue(e));
+            e = lt[bitbuf & Mask(kLitlenRootBits)];
+          }
+        }
+      }
+      if (e & kLiteral) continue;
+      // A length takes up to 20 bits and its distance 28 more.
+      ORVIX_REFILL();
+    }
+    if (e & kExceptional) [[unlikely]] {
+      if (e & kSubtable) {
+        bitbuf >>= kLitlenRootBits;
+        bitsleft -= kLitlenRootBits;
+        e = lt[EntryValue(e) + (bitbuf & Mask(EntryCodeLen(e)))];
+        if (e & kLiteral) {
+          ORVIX_CONSUME(e);
+          *out++ = static_cast<uint8_t>(EntryValue(e));
+          e = lt[bitbuf & Mask(kLitlenRootBits)];
+          continue;
+        }
+      }
+      if (e & kExceptional) {
+        if (e & kEndOfBlock) {
+          ORVIX_CONSUME(e);
+          s.stage = AfterBlock(s);
+        } else {
+          s.stage = Stage::Bad;
+        }
+        break;
+      }
+    }
+    uint64_t bits = bitbuf;
+    ORVIX_CONSUME(e);
+    uint32_t length = ORVIX_VALUE(e, bits);
+    // Deflate: at most 15+5 bits were used of 56, leaving 36 for a distance code (15) and
+    // its extra bits (13). Deflate64's 16 length bits need another refill.
+    if constexpr (kDeflate64) ORVIX_REFILL();
+
+    e = dt[bitbuf & Mask(kDistRootBits)];
+    // Refill while the distance entry loads, as at the top of the loop: after the distance
+    // at least 28 bits are left for the next lookup, which then waits for no refill.
+    ORVIX_REFILL();
+    if (e & kExceptional) [[unlikely]] {
+      if (e & kSubtable) {
+        bitbuf >>= kDistRootBits;
+        bitsleft -= kDistRootBits;
+        e = dt[EntryValue(e) + (bitbuf & Mask(EntryCodeLen(e)))];
+      }
+      if (e & kExceptional) {
+        s.stage = Stage::Bad;
+        break;
+      }
+    }
+    bits = bitbuf;
+    ORVIX_CONSUME(e);
+    uint32_t dist = ORVIX_VALUE(e, bits);
+
+    if constexpr (kDeflate64) {
+      if (static_cast<ptrdiff_t>(length) > c.out_end - out - kCopySlack) [[unlikely]] {
+        LeaveLongMatch(s, out - out_begin, length, dist);
+        break;
+      }
+    }
+    e = lt[bitbuf & Mask(kLitlenRootBits)];
+    if (dist > static_cast<size_t>(out - out_begin)) [[unlikely]] {
+      if (!CopyMatchBeforeOutput(s, out, static_cast<uint32_t>(out - out_begin), dist, length)) break;
+      out += length;
+      continue;
+    }
+    CopyMatch(out, dist, length);
+    out += length;
+  }
+  c.in = in;
+  c.out = out;
+  c.bitbuf = bitbuf;
+  c.bitsleft = bitsleft & 63;
+  c.GiveBackBytes();
+}
+
+// For every other block. Each step decodes one literal or one match without branching on
+// which it was: a literal looks up (and discards) a distance and copies 32 bytes from
+// kByteValues as a match of length 1. In program binaries literals and short matches
+// alternate with no pattern a branch predictor can learn; a mispredicted literal/match
+// branch cost more than the distance lookup a literal now waits for.
+template <bool kDeflate64, bool kBmi2>
+[[gnu::always_inline]] inline void MixedLoop(InflateState& s, Cursor& c) {
+  const uint8_t* in = c.in;
+  uint8_t* out = c.out;
+  uint64_t bitbuf = c.bitbuf;
+  uint32_t bitsleft = c.bitsleft;
+  const uint8_t* const in_last = c.in_end - kFastInMargin;
+  uint8_t* const out_last = c.out_end - kFastOutMargin;
+  uint8_t* const out_begin = c.out_begin;
+  const uint32_t* const lt = s.litlen;
+  const uint32_t* const dt = s.dist;
+
+  ORVIX_REFILL();
+  uint32_t e = lt[bitbuf & Mask(kLitlenRootBits)];
+  while (in <= in_last && out <= out_last) {
+    // Here e is the root entry of the bits at the bottom of bitbuf, and at least 12 bits are
+    // held. The refill needs only bitbuf, which is ready before the entry being loaded, so
+    // it costs the chain of dependent lookups nothing. A literal/length takes at most 15+5
+    // of the 56 bits held after it, a distance 15+13 more.
+    ORVIX_REFILL();
+    if (e & kExceptional) [[unlikely]] {
+      if (e & kSubtable) {
+        bitbuf >>= kLitlenRootBits;
+        bitsleft -= kLitlenRootBits;
+        e = lt[EntryValue(e) + (bitbuf & Mask(EntryCodeLen(e)))];
+      }
+      if (e & kExceptional) {
+        if (e & kEndOfBlock) {
+          ORVIX_CONSUME(e);
+          s.stage = AfterBlock(s);
+        } else {
+          s.stage = Stage::Bad;
+        }
+        break;
+      }
+    }
+    uint64_t bits = bitbuf;
+    ORVIX_CONSUME(e);
+    // A literal's entry has no extra bits, so this is its byte.
+    const uint32_t value = ORVIX_VALUE(e, bits);
+    // Deflate64's 16 length bits need another refill.
+    if constexpr (kDeflate64) ORVIX_REFILL();
+
+    // All ones after a length, zero after a literal: masks rather than branches choose
+    // between the two below (the compiler turns a conditional into a branch).
+    const uint32_t match_mask = ((e / kLiteral) & 1) - 1;
+    const uint64_t literal_mask = uint64_t{0} - ((e / kLiteral) & 1);
+    // After a literal the entry becomes 0: no bits, distance 0.
+    uint32_t d = dt[bitbuf & Mask(kDistRootBits)] & match_mask;
+    if (d & kExceptional) [[unlikely]] {
+      if (d & kSubtable) {
+        bitbuf >>= kDistRootBits;
+        bitsleft -= kDistRootBits;
+        d = dt[EntryValue(d) + (bitbuf & Mask(EntryCodeLen(d)))];
+      }
+      if (d & kExceptional) {
+        s.stage = Stage::Bad;
+        break;
+      }
+    }
+    bits = bitbuf;
+    ORVIX_CONSUME(d);
+    const uint32_t dist = ORVIX_VALUE(d, bits);
+    uint32_t length = value ^ ((value ^ 1u) & static_cast<uint32_t>(literal_mask));
+    // In integers: a bad distance may point before the output buffer.
+    const uintptr_t match_src = reinterpret_cast<uintptr_t>(out) - dist;
+    const auto literal_src = reinterpret_cast<uintptr_t>(kByteValues + value);
+    const auto* src =
+        reinterpret_cast<const uint8_t*>(match_src ^ ((match_src ^ literal_src) & literal_mask));
+
+    e = lt[bitbuf & Mask(kLitlenRootBits)];
+    // A literal has distance 0 and length 1, so it never takes this branch. Neither does a
+    // Deflate match: at most 258 bytes, and the room for them is there.
+    const bool before_output = dist > static_cast<size_t>(out - out_begin);
+    if (before_output || dist - 1 < 15 || (kDeflate64 && length > 258)) [[unlikely]] {
+      if constexpr (kDeflate64) {
+        if (static_cast<ptrdiff_t>(length) > c.out_end - out - kCopySlack) [[unlikely]] {
+          LeaveLongMatch(s, out - out_begin, length, dist);
+          break;
+        }
+      }
+      if (before_output) {
+        if (!CopyMatchBeforeOutput(s, out, static_cast<uint32_t>(out - out_begin), dist, length)) break;
+        out += length;
+        continue;
+      }
+      CopyMatch(out, dist, length);
+      out += length;
+      continue;
+    }
+    // Each 16-byte move reads only bytes that are already final, as dist >= 16 (or a literal
+    // reads kByteValues).
+    Move16(out, src);
+    Move16(out + 16, src + 16);
+    if (length > 32) [[unlikely]] {
+      uint8_t* const end = out + length;
+      out += 32;
+      src += 32;
+      do {
+        Move16(out, src);
+        Move16(out + 16, src + 16);
+        out += 32;
+        src += 32;
+      } while (out < end);
+      out = end;
+      continue;
+    }
+    out += length;
+  }
+  c.in = in;
+  c.out = out;
+  c.bitbuf = bitbuf;
+  c.bitsleft = bitsleft & 63;
+  c.GiveBackBytes();
+}
+
+#undef ORVIX_REFILL
+#undef ORVIX_CONSUME
+#undef ORVIX_VALUE
+
+template <bool kDeflate64, bool kBmi2>
+[[gnu::always_inline]] inline void FastLoopBody(InflateState& s, Cursor& c) {
+  if (s.symbols_in_runs)
+    BranchingLoop<kDeflate64, kBmi2>(s, c);
+  else
+    MixedLoop<kDeflate64, kBmi2>(s, c);
+}
+
+template <bool kDeflate64>
+void FastLoopPlain(InflateState& s, Cursor& c) {
+  FastLoopBody<kDeflate64, false>(s, c);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same loop with BMI2's shifts and bit-field extraction, which take their counts from
+// any register and leave the flags alone; chosen at run time.
+template <bool kDeflate64>
+__attribute__((target("bmi2"))) void FastLoopBmi2(InflateState& s, Cursor& c) {
+  FastLoopBody<kDeflate64, true>(s, c);
+}
+#endif
+
+}  // namespace
+
+template <bool kDeflate64>
+void FastLoop(InflateState& s, Cursor& c) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool bmi2 = __builtin_cpu_supports("bmi2");
+  if (bmi2) {
+    FastLoopBmi2<kDeflate64>(s, c);
+    return;
+  }
+#endif
+  FastLoopPlain<kDeflate64>(s, c);
+}
+
+template void FastLoop<false>(InflateState& s, Cursor& c);
+template void FastLoop<true>(InflateState& s, Cursor& c);
+
+}  // namespace orvix::codecs::inflate_detail
