@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/shell.h"
+#include "tests/support/wrong_password.h"
 #include "tests/support/zip_builder.h"
 
 namespace orvix {
@@ -39,7 +40,9 @@ class ExtractCommand : public ::testing::Test {
     fs::create_directories(tmp.path() / "src/sub");
     testing::WriteFile(tmp / "src/a.txt", "alpha");
     testing::WriteFile(tmp / "src/sub/b.txt", "beta");
-    ASSERT_EQ(RunShell("zip -qr ../plain.zip . && zip -qr -P right ../locked.zip .", tmp.path() / "src").status, 0);
+    ASSERT_EQ(RunShell("zip -qr ../plain.zip .", tmp.path() / "src").status, 0);
+    ASSERT_TRUE(testing::MakeRefusingArchive("zip -qr -P right ../locked.zip .", tmp.path() / "src",
+                                             tmp.path() / "locked.zip"));
   }
   TempDir tmp;
 };

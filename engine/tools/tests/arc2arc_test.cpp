@@ -15,6 +15,7 @@
 #include "engine/tools/arc2arc.h"
 #include "engine/tools/tests/tools_support.h"
 #include "tests/support/shell.h"
+#include "tests/support/wrong_password.h"
 
 namespace orvix::tools {
 namespace {
@@ -49,7 +50,9 @@ class Conversion : public ::testing::Test {
   void SetUp() override {
     if (!HaveTool("zip")) GTEST_SKIP() << "zip is not installed";
     MakeTree(tmp.path() / "src");
-    ASSERT_EQ(RunShell("zip -qr ../plain.zip . && zip -qr -P right ../locked.zip .", tmp.path() / "src").status, 0);
+    ASSERT_EQ(RunShell("zip -qr ../plain.zip .", tmp.path() / "src").status, 0);
+    ASSERT_TRUE(testing::MakeRefusingArchive("zip -qr -P right ../locked.zip .", tmp.path() / "src",
+                                             tmp.path() / "locked.zip"));
   }
   // What is beside the targets, less the sources: no private folder may stay behind.
   std::set<std::string> Leftovers() const {

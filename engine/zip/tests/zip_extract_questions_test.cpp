@@ -12,12 +12,14 @@
 #include "engine/core/stream32.h"
 #include "engine/zip/tests/zip_extractor_support.h"
 #include "tests/support/shell.h"
+#include "tests/support/wrong_password.h"
 #include "tests/support/zip_builder.h"
 
 namespace orvix::zip {
 namespace {
 
 namespace fs = std::filesystem;
+using orvix::testing::MakeRefusingArchive;
 using orvix::testing::RunShell;
 using orvix::testing::TempDir;
 using orvix::testing::WriteFile;
@@ -116,24 +118,8 @@ class ZipExtractPasswords : public ::testing::Test {
     if (RunShell("command -v zip >/dev/null").status != 0) GTEST_SKIP() << "zip is not installed";
     fs::create_directories(tmp.path() / "src");
     for (const char* name : {"1.txt", "2.txt", "3.txt"}) WriteFile(tmp / (std::string("src/") + name), name);
-    // The traditional cipher checks a password against one byte of each entry's random header,
-    // so "wrong" passes that check for about one entry in 256. The archive is made again until
-    // it is refused for every entry, so that these tests never depend on chance.
-    for (int attempt = 0; attempt < 50; ++attempt) {
-      ASSERT_EQ(RunShell("rm -f ../a.zip && zip -q -P right ../a.zip 1.txt 2.txt 3.txt", tmp.path() / "src").status, 0);
-      if (RunShell("python3 -c 'import sys, zipfile\n"
-                   "z = zipfile.ZipFile(sys.argv[1])\n"
-                   "for n in z.namelist():\n"
-                   "    try:\n"
-                   "        z.open(n, pwd=b\"wrong\").close()\n"
-                   "        sys.exit(1)\n"
-                   "    except RuntimeError:\n"
-                   "        pass' a.zip",
-                   tmp.path())
-              .status == 0)
-        return;
-    }
-    FAIL() << "no archive refused the wrong password for every entry";
+    ASSERT_TRUE(MakeRefusingArchive("zip -q -P right ../a.zip 1.txt 2.txt 3.txt", tmp.path() / "src",
+                                    tmp.path() / "a.zip"));
   }
   TempDir tmp;
 };
