@@ -67,7 +67,7 @@ std::string WritableTypes() {
     if (!TArc2Arc::Writable(AllFormats(), type)) continue;
     list += (list.empty() ? "" : ", ") + Lower(ArcTypeMemberName(type).substr(2));
     std::string_view gzipped = AllFormats().Type(type).gzipped_names;
-    while (!gzipped.empty() && TArc2Arc::Writable(AllFormats(), atGZip)) {
+    while (!gzipped.empty() && TArc2Arc::Writable(AllFormats(), TNewArchiveKind{type, true})) {
       const std::size_t space = gzipped.find(' ');
       list += ", " + std::string(gzipped.substr(1, space == std::string_view::npos ? space : space - 1));
       gzipped = space == std::string_view::npos ? std::string_view{} : gzipped.substr(space + 1);

@@ -180,6 +180,10 @@ bool TArc2Arc::Writable(const TFormatTable& formats, TArcType type) {
   return family && family->make_writer && formats.Type(type).Uses(kUseWrite);
 }
 
+bool TArc2Arc::Writable(const TFormatTable& formats, TNewArchiveKind kind) {
+  return Writable(formats, kind.type) && (!kind.gzipped || Writable(formats, atGZip));
+}
+
 bool TArc2Arc::Extractable(const TFormatTable& formats, TArcType type) {
   const TFormatRow* family = formats.Family(type);
   return family && family->make_extractor && formats.Type(type).Uses(kUseExtract);
@@ -214,7 +218,7 @@ void TArc2Arc::ConvertBody(Work& work) {
     Fail(kMsgRequiredPropertyNotAssigned, {}, "NewArchive");
     return;
   }
-  if (!Writable(Formats(), out_arc_type_) || (gzip_step_ && !Writable(Formats(), atGZip))) {
+  if (!Writable(Formats(), TNewArchiveKind{out_arc_type_, gzip_step_})) {
     Fail(kMsgInvalidArchiveType, new_archive_, std::string(ArcTypeMemberName(out_arc_type_)));
     return;
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/component_base.h"
+#include "engine/core/format_table.h"
 #include "engine/tools/zip_check.h"
 
 namespace orvix::tools {
@@ -66,6 +67,8 @@ class TArc2Arc : public TZipCommon {
 
   // Whether type can be a conversion target in formats.
   static bool Writable(const TFormatTable& formats, TArcType type);
+  // The same for a new archive of that kind: a gzipped one needs the gzip writer too.
+  static bool Writable(const TFormatTable& formats, TNewArchiveKind kind);
   // Whether archives of type can be converted from.
   static bool Extractable(const TFormatTable& formats, TArcType type);
 
