@@ -159,7 +159,10 @@ template <bool kBmi2>
   (EntryValue(e) + static_cast<uint32_t>(LowBits<kBmi2>((bits), (e)) >> (((e) >> 8) & 63)))
 
 // For blocks where literals or long matches come in runs (SymbolsComeInRuns), so that a
-// branch on "literal" predicts well. Up to four literals are decoded per refill.
+// branch on "literal" predicts well. A step decodes up to three literals, or up to two and
+// a match. Each entry's bits are consumed before its kind is tested, so the next lookup
+// starts without waiting for the test; `bits` keeps the buffer from before the last one
+// consumed, for its extra bits.
 template <bool kDeflate64, bool kBmi2>
 [[gnu::always_inline]] inline void BranchingLoop(InflateState& s, Cursor& c) {
   const uint8_t* in = c.in;
@@ -175,42 +178,41 @@ template <bool kDeflate64, bool kBmi2>
   ORVIX_REFILL();
   uint32_t e = lt[bitbuf & Mask(kLitlenRootBits)];
   while (in <= in_last && out <= out_last) {
-    // Here e is the root entry of the bits at the bottom of bitbuf, and at least 12 bits are
-    // held. Refills sit where they need only bitbuf, which is ready before the entry being
-    // loaded, so they cost the chain of dependent lookups nothing.
+    // Here e is the root entry of the bits at the bottom of bitbuf, not yet consumed. Three
+    // root literals take at most 33 of the 56 bits the refill leaves, and two and a length
+    // (or a subtable link, its subtable entry and extra bits) at most 53, leaving enough for
+    // the next root lookup or the distance's root lookup.
     ORVIX_REFILL();
+    uint64_t bits = bitbuf;
+    ORVIX_CONSUME(e);
     if (e & kLiteral) {
-      // Root-table literals take at most 11 bits, so four of them leave enough of the 56
-      // bits for the next root lookup.
-      ORVIX_CONSUME(e);
-      *out++ = static_cast<uint8_t>(EntryValue(e));
+      uint32_t lit = EntryValue(e);
       e = lt[bitbuf & Mask(kLitlenRootBits)];
+      bits = bitbuf;
+      ORVIX_CONSUME(e);
+      *out++ = static_cast<uint8_t>(lit);
       if (e & kLiteral) {
-        ORVIX_CONSUME(e);
-        *out++ = static_cast<uint8_t>(EntryValue(e));
+        lit = EntryValue(e);
         e = lt[bitbuf & Mask(kLitlenRootBits)];
+        bits = bitbuf;
+        ORVIX_CONSUME(e);
+        *out++ = static_cast<uint8_t>(lit);
         if (e & kLiteral) {
-          ORVIX_CONSUME(e);
-          *out++ = static_cast<uint8_t>(EntryValue(e));
+          lit = EntryValue(e);
           e = lt[bitbuf & Mask(kLitlenRootBits)];
-          if (e & kLiteral) {
-            ORVIX_CONSUME(e);
-            *out++ = static_cast<uint8_t>(EntryValue(e));
-            e = lt[bitbuf & Mask(kLitlenRootBits)];
-          }
+          *out++ = static_cast<uint8_t>(lit);
+          continue;
         }
       }
-      if (e & kLiteral) continue;
-      // A length takes up to 20 bits and its distance 28 more.
-      ORVIX_REFILL();
     }
     if (e & kExceptional) [[unlikely]] {
+      // A subtable link's bits are the root's: consumed above, they leave the subtable
+      // index at the bottom.
       if (e & kSubtable) {
-        bitbuf >>= kLitlenRootBits;
-        bitsleft -= kLitlenRootBits;
         e = lt[EntryValue(e) + (bitbuf & Mask(EntryCodeLen(e)))];
+        bits = bitbuf;
+        ORVIX_CONSUME(e);
         if (e & kLiteral) {
-          ORVIX_CONSUME(e);
           *out++ = static_cast<uint8_t>(EntryValue(e));
           e = lt[bitbuf & Mask(kLitlenRootBits)];
           continue;
@@ -218,7 +220,6 @@ template <bool kDeflate64, bool kBmi2>
       }
       if (e & kExceptional) {
         if (e & kEndOfBlock) {
-          ORVIX_CONSUME(e);
           s.stage = AfterBlock(s);
         } else {
           s.stage = Stage::Bad;
@@ -226,16 +227,12 @@ template <bool kDeflate64, bool kBmi2>
         break;
       }
     }
-    uint64_t bits = bitbuf;
-    ORVIX_CONSUME(e);
     uint32_t length = ORVIX_VALUE(e, bits);
-    // Deflate: at most 15+5 bits were used of 56, leaving 36 for a distance code (15) and
-    // its extra bits (13). Deflate64's 16 length bits need another refill.
+    // Deflate64's 16 length bits may leave too few for the distance's root lookup.
     if constexpr (kDeflate64) ORVIX_REFILL();
-
     e = dt[bitbuf & Mask(kDistRootBits)];
-    // Refill while the distance entry loads, as at the top of the loop: after the distance
-    // at least 28 bits are left for the next lookup, which then waits for no refill.
+    // Refill while the distance entry loads: it needs only bitbuf, which is ready first.
+    // After the distance (at most 15+13 bits) at least 28 bits are left for the next lookup.
     ORVIX_REFILL();
     if (e & kExceptional) [[unlikely]] {
       if (e & kSubtable) {

@@ -38,7 +38,7 @@ enum class Stage : uint8_t {
 // The fast loops refill up to three times between their margin checks, each refill reading
 // 8 bytes and advancing at most 7.
 constexpr ptrdiff_t kFastInMargin = 32;
-// Room for a maximal Deflate match, the 32-byte over-copy of the match copy and the four
+// Room for a maximal Deflate match, the 32-byte over-copy of the match copy and the
 // literals BranchingLoop decodes before it.
 constexpr ptrdiff_t kFastOutMargin = 258 + 32 + 4;
 constexpr ptrdiff_t kCopySlack = 32;
