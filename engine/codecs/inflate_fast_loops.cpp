@@ -21,17 +21,22 @@ inline void Move8(uint8_t* to, const uint8_t* from) {
 
 // Copies a match from the output itself. May write up to kCopySlack bytes past the end of
 // the match: the fast loop guarantees the room. Most matches are short, so the first 32
-// bytes are copied without looking at the length and the loop runs only for longer ones.
+// bytes (64 at distances of 16 and more) are copied without looking at the length and the
+// loop runs only for longer ones.
 inline void CopyMatch(uint8_t* out, uint32_t dist, uint32_t length) {
   uint8_t* const end = out + length;
   const uint8_t* src = out - dist;
   if (dist >= 16) [[likely]] {
-    // Each 16-byte move reads only bytes that are already final, as dist >= 16.
+    // Each 16-byte move reads only bytes that are already final, as dist >= 16. Source code
+    // and similar files have many matches of 33 to 64 bytes; 64 bytes at once spare them a
+    // mispredicted branch on the length.
     Move16(out, src);
     Move16(out + 16, src + 16);
-    if (length > 32) {
-      out += 32;
-      src += 32;
+    Move16(out + 32, src + 32);
+    Move16(out + 48, src + 48);
+    if (length > 64) {
+      out += 64;
+      src += 64;
       do {
         Move16(out, src);
         out += 16;

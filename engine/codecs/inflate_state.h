@@ -38,10 +38,11 @@ enum class Stage : uint8_t {
 // The fast loops refill up to three times between their margin checks, each refill reading
 // 8 bytes and advancing at most 7.
 constexpr ptrdiff_t kFastInMargin = 32;
-// Room for a maximal Deflate match, the 32-byte over-copy of the match copy and the
-// literals BranchingLoop decodes before it.
-constexpr ptrdiff_t kFastOutMargin = 258 + 32 + 4;
-constexpr ptrdiff_t kCopySlack = 32;
+// How far past the end of a match a match copy may write.
+constexpr ptrdiff_t kCopySlack = 64;
+// Room for a maximal Deflate match, the match copy's over-copy and the literals
+// BranchingLoop decodes before it.
+constexpr ptrdiff_t kFastOutMargin = 258 + kCopySlack + 4;
 
 constexpr uint64_t Mask(unsigned n) {
   return (uint64_t{1} << n) - 1;
