@@ -115,10 +115,10 @@ bool FastCodeLens(InflateState& s, Cursor& c, unsigned count) {
     bitsleft |= 56;
     uint32_t e = s.code_len_table[bitbuf & Mask(kCodeLenRootBits)];
     unsigned total = EntryTotalBits(e);
-    unsigned extra = static_cast<unsigned>((bitbuf & Mask(total)) >> EntryCodeLen(e));
+    unsigned extra = static_cast<unsigned>((bitbuf & Mask(total)) >> LitlenCodeLen(e));
     bitbuf >>= total;
     bitsleft -= total;
-    ok = TakeCodeLen(s, EntryValue(e), extra, count);
+    ok = TakeCodeLen(s, LitlenValue(e), extra, count);
   }
   c.in = in;
   c.bitbuf = bitbuf;
@@ -262,8 +262,8 @@ int Run(InflateState& s, InflateStream& strm, int flush) {
           break;
         }
         for (unsigned i = s.hclen; i < kNumCodeLenSyms; ++i) s.code_lens[kCodeLenOrder[i]] = 0;
-        if (!BuildTable(s.code_len_table, kCodeLenTableSize, s.code_lens, kNumCodeLenSyms, kCodeLenRootBits,
-                        Kind::CodeLen, kDeflate64, false)) {
+        if (!BuildTable<LitlenFormat>(s.code_len_table, kCodeLenTableSize, s.code_lens, kNumCodeLenSyms,
+                                      kCodeLenRootBits, TemplatesOf(kDeflate64).code_len.data(), false)) {
           s.stage = Stage::Bad;
           break;
         }
@@ -275,11 +275,11 @@ int Run(InflateState& s, InflateStream& strm, int flush) {
         const unsigned count = s.hlit + s.hdist;
         bool bad = !FastCodeLens(s, c, count);
         uint32_t e;
-        while (!bad && s.index < count && c.Lookup(s.code_len_table, kCodeLenRootBits, e)) {
+        while (!bad && s.index < count && c.Lookup<LitlenFormat>(s.code_len_table, kCodeLenRootBits, e)) {
           unsigned total = EntryTotalBits(e);
-          unsigned extra = static_cast<unsigned>((c.bitbuf & Mask(total)) >> EntryCodeLen(e));
+          unsigned extra = static_cast<unsigned>((c.bitbuf & Mask(total)) >> LitlenCodeLen(e));
           c.Drop(total);
-          bad = !TakeCodeLen(s, EntryValue(e), extra, count);
+          bad = !TakeCodeLen(s, LitlenValue(e), extra, count);
         }
         if (bad) {
           s.stage = Stage::Bad;
@@ -292,10 +292,10 @@ int Run(InflateState& s, InflateStream& strm, int flush) {
         // A block must be able to end; a missing distance code set is fine until a
         // distance is decoded.
         if (s.lens[256] == 0 ||
-            !BuildTable(s.litlen_table, kLitlenTableSize, s.lens, s.hlit, kLitlenRootBits, Kind::Litlen,
-                        kDeflate64, false) ||
-            !BuildTable(s.dist_table, kDistTableSize, s.lens + s.hlit, s.hdist, kDistRootBits, Kind::Dist,
-                        kDeflate64, true)) {
+            !BuildTable<LitlenFormat>(s.litlen_table, kLitlenTableSize, s.lens, s.hlit, kLitlenRootBits,
+                                      TemplatesOf(kDeflate64).litlen.data(), false) ||
+            !BuildTable<DistFormat>(s.dist_table, kDistTableSize, s.lens + s.hlit, s.hdist, kDistRootBits,
+                                    TemplatesOf(kDeflate64).dist.data(), true)) {
           s.stage = Stage::Bad;
           break;
         }
@@ -311,17 +311,17 @@ int Run(InflateState& s, InflateStream& strm, int flush) {
           if (s.stage != Stage::Codes) break;
         }
         uint32_t e;
-        if (!c.Lookup(s.litlen, kLitlenRootBits, e)) {
+        if (!c.Lookup<LitlenFormat>(s.litlen, kLitlenRootBits, e)) {
           more = false;
           break;
         }
-        if (e & kLiteral) {
+        if (IsLiteral(e)) {
           if (c.out == c.out_end) {
             more = false;
             break;
           }
           c.Drop(EntryTotalBits(e));
-          *c.out++ = static_cast<uint8_t>(EntryValue(e));
+          *c.out++ = static_cast<uint8_t>(LitlenValue(e));
           break;
         }
         if (e & kExceptional) {
@@ -334,23 +334,23 @@ int Run(InflateState& s, InflateStream& strm, int flush) {
           break;
         }
         unsigned total = EntryTotalBits(e);
-        s.length = EntryValue(e) + static_cast<uint32_t>((c.bitbuf & Mask(total)) >> EntryCodeLen(e));
+        s.length = LitlenValue(e) + static_cast<uint32_t>((c.bitbuf & Mask(total)) >> LitlenCodeLen(e));
         c.Drop(total);
         s.stage = Stage::Dist;
         [[fallthrough]];
       }
       case Stage::Dist: {
-        uint32_t e;
-        if (!c.Lookup(s.dist, kDistRootBits, e)) {
+        uint64_t e;
+        if (!c.Lookup<DistFormat>(s.dist, kDistRootBits, e)) {
           more = false;
           break;
         }
-        if (e & kExceptional) {
+        if (e & kDistExceptional) {
           s.stage = Stage::Bad;
           break;
         }
         unsigned total = EntryTotalBits(e);
-        uint32_t dist = EntryValue(e) + static_cast<uint32_t>((c.bitbuf & Mask(total)) >> EntryCodeLen(e));
+        uint32_t dist = DistValue(e) + static_cast<uint32_t>((c.bitbuf & Mask(total)) >> DistCodeLen(e));
         c.Drop(total);
         if (dist > static_cast<size_t>(c.out - c.out_begin) + s.whave) {
           s.stage = Stage::Bad;
@@ -446,7 +446,8 @@ int InflateReset(InflateStream* strm) {
   s.bitsleft = 0;
   s.stored_left = 0;
   s.length = s.distance = 0;
-  s.litlen = s.dist = nullptr;
+  s.litlen = nullptr;
+  s.dist = nullptr;
   s.whave = s.wnext = 0;
   s.adler = 1;
   strm->total_in = strm->total_out = 0;

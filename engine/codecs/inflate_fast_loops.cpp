@@ -120,18 +120,69 @@ constexpr std::array<uint8_t, 256 + 32> MakeByteValues() {
 alignas(64) constexpr std::array<uint8_t, 256 + 32> kByteValueArray = MakeByteValues();
 const uint8_t* const kByteValues = kByteValueArray.data();
 
+// The distance entry MixedLoop takes after a literal: no bits, distance 0, and the next root
+// index right at the bottom of the buffer.
+constexpr uint64_t kLiteralDistEntry = uint64_t{kLitlenRootBits} << 8;
+
+// The distance entry d looked up after the literal/length entry e, or kLiteralDistEntry when
+// e is a literal. A conditional move: compilers make a branch of it, which mispredicts as
+// often as literals and matches alternate (in program binaries, all the time).
+[[gnu::always_inline]] inline uint64_t DistEntryAfter(uint32_t e, uint64_t d) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  asm("test %[kind], %[e]\n\tcmovz %[literal], %[d]"
+      : [d] "+r"(d)
+      : [e] "r"(e), [kind] "i"(kValueKind), [literal] "r"(kLiteralDistEntry)
+      : "cc");
+  return d;
+#else
+  return (e & kValueKind) != 0 ? d : kLiteralDistEntry;
+#endif
+}
+
+// A step's copy: `from` and `length` come in set for a match and are replaced by the
+// literal's place in kByteValues and 1 when e is a literal. Conditional moves, as above.
+[[gnu::always_inline]] inline void CopyAfter(uint32_t e, uintptr_t literal_from, uintptr_t& from,
+                                             uint32_t& length) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  asm("test %[kind], %[e]\n\tcmovz %[literal_from], %[from]\n\tcmovz %[one], %[length]"
+      : [from] "+r"(from), [length] "+r"(length)
+      : [e] "r"(e), [kind] "i"(kValueKind), [literal_from] "r"(literal_from), [one] "r"(1u)
+      : "cc");
+#else
+  if ((e & kValueKind) == 0) {
+    from = literal_from;
+    length = 1;
+  }
+#endif
+}
+
 // The low `e & 0xFF` bits of v (at most 31). BMI2's bzhi takes the count from the low byte
 // of a register as it is, so a table entry serves as the count without masking.
 template <bool kBmi2>
-[[gnu::always_inline]] inline uint64_t LowBits(uint64_t v, uint32_t e) {
+[[gnu::always_inline]] inline uint64_t LowBits(uint64_t v, uint64_t e) {
 #if defined(__x86_64__) && defined(__GNUC__)
   if constexpr (kBmi2) {
     uint64_t r;
-    asm("bzhi %q2, %1, %0" : "=r"(r) : "rm"(v), "r"(e));
+    asm("bzhi %2, %1, %0" : "=r"(r) : "rm"(v), "r"(e));
     return r;
   }
 #endif
   return v & Mask(e & 63);
+}
+
+// The bit field of v that starts at bit `field & 0xFF` and is `(field >> 8) & 0xFF` bits
+// wide (both under 64). BMI's bextr reads both from the low two bytes of a register, so a
+// table entry, or a distance entry shifted down by 16, serves as the field as it is.
+template <bool kBmi2>
+[[gnu::always_inline]] inline uint64_t Field(uint64_t v, uint64_t field) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if constexpr (kBmi2) {
+    uint64_t r;
+    asm("bextr %2, %1, %0" : "=r"(r) : "rm"(v), "r"(field));
+    return r;
+  }
+#endif
+  return (v >> (field & 63)) & Mask((field >> 8) & 63);
 }
 
 // The fast loops. Each leaves with the stage changed (end of block, bad data, or a Deflate64
@@ -153,15 +204,17 @@ template <bool kBmi2>
     bitsleft |= 56;                            \
   } while (0)
 // Consumes the bits of entry e (its total is at most 31).
-#define ORVIX_CONSUME(e)     \
-  do {                       \
-    bitbuf >>= ((e) & 63);   \
-    bitsleft -= (e);         \
+#define ORVIX_CONSUME(e)                    \
+  do {                                      \
+    bitbuf >>= ((e) & 63);                  \
+    bitsleft -= static_cast<uint32_t>(e);   \
   } while (0)
-// The value of a length or distance entry: its base plus the extra bits that follow its
-// code in `bits` (the bit buffer before the entry was consumed).
-#define ORVIX_VALUE(e, bits) \
-  (EntryValue(e) + static_cast<uint32_t>(LowBits<kBmi2>((bits), (e)) >> (((e) >> 8) & 63)))
+// The value of a literal/length entry: the literal, or the length's base plus the extra
+// bits that follow its code in `bits` (the bit buffer before the entry was consumed).
+#define ORVIX_LITLEN_VALUE(e, bits) \
+  (LitlenValue(e) + static_cast<uint32_t>(LowBits<kBmi2>((bits), (e)) >> LitlenCodeLen(e)))
+// The same for a distance entry, whose extra bits field is stored ready for Field.
+#define ORVIX_DIST_VALUE(d, bits) (DistValue(d) + static_cast<uint32_t>(Field<kBmi2>((bits), (d) >> 16)))
 
 // For blocks where literals or long matches come in runs (SymbolsComeInRuns), so that a
 // branch on "literal" predicts well. A step decodes up to three literals, or up to two and
@@ -178,32 +231,32 @@ template <bool kDeflate64, bool kBmi2>
   uint8_t* const out_last = c.out_end - kFastOutMargin;
   uint8_t* const out_begin = c.out_begin;
   const uint32_t* const lt = s.litlen;
-  const uint32_t* const dt = s.dist;
+  const uint64_t* const dt = s.dist;
 
   ORVIX_REFILL();
   uint32_t e = lt[bitbuf & Mask(kLitlenRootBits)];
   while (in <= in_last && out <= out_last) {
-    // Here e is the root entry of the bits at the bottom of bitbuf, not yet consumed. Three
-    // root literals take at most 33 of the 56 bits the refill leaves, and two and a length
-    // (or a subtable link, its subtable entry and extra bits) at most 53, leaving enough for
-    // the next root lookup or the distance's root lookup.
+    // Here e is the root entry of the bits at the bottom of bitbuf, not yet consumed. After
+    // a refill all 64 bits of bitbuf are stream bits. Three root literals take at most 33 of
+    // them, and two and a length (or a subtable link, its subtable entry and extra bits) at
+    // most 42, leaving enough for the next root lookup or the distance's root lookup.
     ORVIX_REFILL();
     uint64_t bits = bitbuf;
     ORVIX_CONSUME(e);
-    if (e & kLiteral) {
-      uint32_t lit = EntryValue(e);
+    if (IsLiteral(e)) {
+      uint32_t lit = LitlenValue(e);
       e = lt[bitbuf & Mask(kLitlenRootBits)];
       bits = bitbuf;
       ORVIX_CONSUME(e);
       *out++ = static_cast<uint8_t>(lit);
-      if (e & kLiteral) {
-        lit = EntryValue(e);
+      if (IsLiteral(e)) {
+        lit = LitlenValue(e);
         e = lt[bitbuf & Mask(kLitlenRootBits)];
         bits = bitbuf;
         ORVIX_CONSUME(e);
         *out++ = static_cast<uint8_t>(lit);
-        if (e & kLiteral) {
-          lit = EntryValue(e);
+        if (IsLiteral(e)) {
+          lit = LitlenValue(e);
           e = lt[bitbuf & Mask(kLitlenRootBits)];
           *out++ = static_cast<uint8_t>(lit);
           continue;
@@ -214,11 +267,11 @@ template <bool kDeflate64, bool kBmi2>
       // A subtable link's bits are the root's: consumed above, they leave the subtable
       // index at the bottom.
       if (e & kSubtable) {
-        e = lt[EntryValue(e) + (bitbuf & Mask(EntryCodeLen(e)))];
+        e = lt[LitlenValue(e) + (bitbuf & Mask(LitlenCodeLen(e)))];
         bits = bitbuf;
         ORVIX_CONSUME(e);
-        if (e & kLiteral) {
-          *out++ = static_cast<uint8_t>(EntryValue(e));
+        if (IsLiteral(e)) {
+          *out++ = static_cast<uint8_t>(LitlenValue(e));
           e = lt[bitbuf & Mask(kLitlenRootBits)];
           continue;
         }
@@ -232,27 +285,34 @@ template <bool kDeflate64, bool kBmi2>
         break;
       }
     }
-    uint32_t length = ORVIX_VALUE(e, bits);
-    // Deflate64's 16 length bits may leave too few for the distance's root lookup.
-    if constexpr (kDeflate64) ORVIX_REFILL();
-    e = dt[bitbuf & Mask(kDistRootBits)];
+    uint32_t length = ORVIX_LITLEN_VALUE(e, bits);
+    uint64_t d;
+    if constexpr (kDeflate64) {
+      // Deflate64's 16 length bits may leave too few for the distance's root lookup.
+      ORVIX_REFILL();
+      d = dt[bitbuf & Mask(kDistRootBits)];
+    } else {
+      // The distance code follows the length's bits in `bits`: its root index is extracted
+      // from there, in parallel with consuming the length.
+      d = dt[Field<kBmi2>(bits, e)];
+    }
     // Refill while the distance entry loads: it needs only bitbuf, which is ready first.
     // After the distance (at most 15+13 bits) at least 28 bits are left for the next lookup.
     ORVIX_REFILL();
-    if (e & kExceptional) [[unlikely]] {
-      if (e & kSubtable) {
+    if (d & kDistExceptional) [[unlikely]] {
+      if (d & kDistSubtable) {
         bitbuf >>= kDistRootBits;
         bitsleft -= kDistRootBits;
-        e = dt[EntryValue(e) + (bitbuf & Mask(EntryCodeLen(e)))];
+        d = dt[DistValue(d) + (bitbuf & Mask(DistCodeLen(d)))];
       }
-      if (e & kExceptional) {
+      if (d & kDistExceptional) {
         s.stage = Stage::Bad;
         break;
       }
     }
     bits = bitbuf;
-    ORVIX_CONSUME(e);
-    uint32_t dist = ORVIX_VALUE(e, bits);
+    ORVIX_CONSUME(d);
+    uint32_t dist = ORVIX_DIST_VALUE(d, bits);
 
     if constexpr (kDeflate64) {
       if (static_cast<ptrdiff_t>(length) > c.out_end - out - kCopySlack) [[unlikely]] {
@@ -291,21 +351,22 @@ template <bool kDeflate64, bool kBmi2>
   uint8_t* const out_last = c.out_end - kFastOutMargin;
   uint8_t* const out_begin = c.out_begin;
   const uint32_t* const lt = s.litlen;
-  const uint32_t* const dt = s.dist;
+  const uint64_t* const dt = s.dist;
 
   ORVIX_REFILL();
   uint32_t e = lt[bitbuf & Mask(kLitlenRootBits)];
   while (in <= in_last && out <= out_last) {
-    // Here e is the root entry of the bits at the bottom of bitbuf, and at least 12 bits are
-    // held. The refill needs only bitbuf, which is ready before the entry being loaded, so
-    // it costs the chain of dependent lookups nothing. A literal/length takes at most 15+5
-    // of the 56 bits held after it, a distance 15+13 more.
+    // Here e is the root entry of the bits at the bottom of bitbuf. The refill needs only
+    // bitbuf, which is ready before the entry being loaded, so it costs the chain of
+    // dependent lookups nothing. After it all 64 bits of bitbuf are stream bits: a
+    // literal/length takes at most 11+4+5 of them, a distance 8+7+13 more, and the next
+    // root lookup 11.
     ORVIX_REFILL();
     if (e & kExceptional) [[unlikely]] {
       if (e & kSubtable) {
         bitbuf >>= kLitlenRootBits;
         bitsleft -= kLitlenRootBits;
-        e = lt[EntryValue(e) + (bitbuf & Mask(EntryCodeLen(e)))];
+        e = lt[LitlenValue(e) + (bitbuf & Mask(LitlenCodeLen(e)))];
       }
       if (e & kExceptional) {
         if (e & kEndOfBlock) {
@@ -317,41 +378,42 @@ template <bool kDeflate64, bool kBmi2>
         break;
       }
     }
+    // The chain from one symbol's entry to the next runs through two extractions and two
+    // loads: the entry's kind byte is the width of the distance index after its bits (8 for
+    // a length, 0 for a literal), and a distance entry's second byte the width of the next
+    // root index after its own.
     uint64_t bits = bitbuf;
+    const uint64_t dist_index = Field<kBmi2>(bits, e);
     ORVIX_CONSUME(e);
     // A literal's entry has no extra bits, so this is its byte.
-    const uint32_t value = ORVIX_VALUE(e, bits);
+    const uint32_t value = ORVIX_LITLEN_VALUE(e, bits);
     // Deflate64's 16 length bits need another refill.
     if constexpr (kDeflate64) ORVIX_REFILL();
 
-    // All ones after a length, zero after a literal: masks rather than branches choose
-    // between the two below (the compiler turns a conditional into a branch).
-    const uint32_t match_mask = ((e / kLiteral) & 1) - 1;
-    const uint64_t literal_mask = uint64_t{0} - ((e / kLiteral) & 1);
-    // After a literal the entry becomes 0: no bits, distance 0.
-    uint32_t d = dt[bitbuf & Mask(kDistRootBits)] & match_mask;
-    if (d & kExceptional) [[unlikely]] {
-      if (d & kSubtable) {
+    // After a literal the distance entry is one with no bits and distance 0.
+    uint64_t d = DistEntryAfter(e, dt[dist_index]);
+    if (d & kDistExceptional) [[unlikely]] {
+      if (d & kDistSubtable) {
         bitbuf >>= kDistRootBits;
         bitsleft -= kDistRootBits;
-        d = dt[EntryValue(d) + (bitbuf & Mask(EntryCodeLen(d)))];
+        d = dt[DistValue(d) + (bitbuf & Mask(DistCodeLen(d)))];
       }
-      if (d & kExceptional) {
+      if (d & kDistExceptional) {
         s.stage = Stage::Bad;
         break;
       }
     }
     bits = bitbuf;
+    const uint64_t next_index = Field<kBmi2>(bits, d);
     ORVIX_CONSUME(d);
-    const uint32_t dist = ORVIX_VALUE(d, bits);
-    uint32_t length = value ^ ((value ^ 1u) & static_cast<uint32_t>(literal_mask));
+    const uint32_t dist = ORVIX_DIST_VALUE(d, bits);
     // In integers: a bad distance may point before the output buffer.
-    const uintptr_t match_src = reinterpret_cast<uintptr_t>(out) - dist;
-    const auto literal_src = reinterpret_cast<uintptr_t>(kByteValues + value);
-    const auto* src =
-        reinterpret_cast<const uint8_t*>(match_src ^ ((match_src ^ literal_src) & literal_mask));
+    uintptr_t from = reinterpret_cast<uintptr_t>(out) - dist;
+    uint32_t length = value;
+    CopyAfter(e, reinterpret_cast<uintptr_t>(kByteValues + value), from, length);
+    const auto* src = reinterpret_cast<const uint8_t*>(from);
 
-    e = lt[bitbuf & Mask(kLitlenRootBits)];
+    e = lt[next_index];
     // A literal has distance 0 and length 1, so it never takes this branch. Neither does a
     // Deflate match: at most 258 bytes, and the room for them is there.
     const bool before_output = dist > static_cast<size_t>(out - out_begin);
@@ -399,7 +461,8 @@ template <bool kDeflate64, bool kBmi2>
 
 #undef ORVIX_REFILL
 #undef ORVIX_CONSUME
-#undef ORVIX_VALUE
+#undef ORVIX_LITLEN_VALUE
+#undef ORVIX_DIST_VALUE
 
 template <bool kDeflate64, bool kBmi2>
 [[gnu::always_inline]] inline void FastLoopBody(InflateState& s, Cursor& c) {

@@ -76,7 +76,7 @@ struct InflateState {
   uint8_t lens[inflate_tables::kNumLitlenSyms + inflate_tables::kNumDistSyms] = {};
 
   const uint32_t* litlen = nullptr;
-  const uint32_t* dist = nullptr;
+  const uint64_t* dist = nullptr;
   uint32_t length = 0;  // pending match
   uint32_t distance = 0;
 
@@ -93,7 +93,7 @@ struct InflateState {
 
   uint32_t code_len_table[inflate_tables::kCodeLenTableSize] = {};
   uint32_t litlen_table[inflate_tables::kLitlenTableSize] = {};
-  uint32_t dist_table[inflate_tables::kDistTableSize] = {};
+  uint64_t dist_table[inflate_tables::kDistTableSize] = {};
 };
 
 namespace inflate_detail {
@@ -130,16 +130,18 @@ struct Cursor {
   // (code and extra bits) are present; consumes nothing. A lookup with missing bits may land on the wrong
   // entry, but only an entry whose bits are all present is trusted, and such an entry
   // depends on present bits alone.
-  bool Lookup(const uint32_t* table, unsigned root, uint32_t& entry) {
+  template <typename Format>
+  bool Lookup(const typename Format::Entry* table, unsigned root, typename Format::Entry& entry) {
+    using Entry = typename Format::Entry;
     for (;;) {
-      uint32_t e = table[bitbuf & Mask(root)];
-      if ((e & (kExceptional | kSubtable)) == (kExceptional | kSubtable)) {
+      Entry e = table[bitbuf & Mask(root)];
+      if (Format::IsLink(e)) {
         if (bitsleft >= root) {
-          uint32_t sub = table[EntryValue(e) + ((bitbuf >> root) & Mask(EntryCodeLen(e)))];
+          Entry sub = table[Format::LinkStart(e) + ((bitbuf >> root) & Mask(Format::LinkWidth(e)))];
           if (root + EntryTotalBits(sub) <= bitsleft) {
             // Fold the root bits into the entry so that nothing is consumed before the
             // caller decides to take the symbol (it may lack output room).
-            entry = sub + ((root << 8) | root);
+            entry = sub + ((Entry{root} << 16) | root);
             return true;
           }
         }

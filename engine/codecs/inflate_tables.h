@@ -10,42 +10,69 @@
 
 namespace orvix::codecs::inflate_tables {
 
-// Table entry layout (32 bits). One lookup of the low `root` bits of the bit buffer gives
-// everything needed to decode a literal, an end of block, or a length/distance with its
-// extra bits:
+// Literal/length entries (32 bits), also used for the code-length code. One lookup of the
+// low `root` bits of the bit buffer gives everything needed to decode a literal, an end of
+// block, or a length with its extra bits:
 //
-//   31               16 15  14  13  12 11      8 7          0
-//  +-------------------+---+---+---+---+--------+------------+
-//  | value             | X | L | E | S | codelen| total bits |
-//  +-------------------+---+---+---+---+--------+------------+
+//   31          20 19     16 15       8 7          0
+//  +--------------+---------+----------+------------+
+//  | value        | codelen | kind     | total bits |
+//  +--------------+---------+----------+------------+
 //
-//   value       literal byte, length or distance base, code-length symbol, or (S) the
-//               index of the subtable
-//   X           exceptional: end of block, subtable link or an invalid code; tested once
-//               per symbol so that the common cases pay for a single branch
-//   L           literal
-//   E           end of block (with X)
-//   S           subtable link (with X); `codelen` is then the subtable's index width and
-//               `total bits` the root width to drop before indexing it
-//   codelen     length of the Huffman code itself (within the subtable for long codes)
+//   value       literal byte, length base, code-length symbol, or the subtable's index
+//   codelen     length of the Huffman code itself (within its subtable for long codes), or
+//               the subtable's index width for a link
+//   kind        0 for a literal, kValueKind for a value with extra bits (a length or a
+//               code-length symbol), or one of the exceptional kinds: end of block,
+//               subtable link, invalid code
 //   total bits  codelen + extra bits: the decoded value is
-//               value + ((bitbuf & mask(total)) >> codelen)
+//               value + ((bitbuf & mask(total)) >> codelen); a link's root width
 //
-// An X entry with neither E nor S is invalid (a code not in the set, symbols 286 and 287,
-// distance codes 30 and 31 in Deflate mode): decoding it is a data error.
-inline constexpr uint32_t kExceptional = 1u << 15;
-inline constexpr uint32_t kLiteral = 1u << 14;
-inline constexpr uint32_t kEndOfBlock = 1u << 13;
-inline constexpr uint32_t kSubtable = 1u << 12;
+// The kind byte doubles as the width of the distance lookup that follows the symbol: BMI's
+// bextr takes a bit field's start and width from a register's low two bytes, so an entry
+// extracts the distance table index after its own bits in one instruction: 8 bits after a
+// length, none after a literal, and a few harmless ones after an exceptional entry.
+inline constexpr uint32_t kValueKind = 0x0800;
+inline constexpr uint32_t kEndOfBlock = 0x0100;
+inline constexpr uint32_t kSubtable = 0x0200;
+inline constexpr uint32_t kInvalid = 0x0400;
+inline constexpr uint32_t kExceptional = kEndOfBlock | kSubtable | kInvalid;
 
-constexpr unsigned EntryTotalBits(uint32_t e) {
+constexpr unsigned EntryTotalBits(uint64_t e) {
   return e & 0xFF;
 }
-constexpr unsigned EntryCodeLen(uint32_t e) {
-  return (e >> 8) & 0xF;
+constexpr bool IsLiteral(uint32_t e) {
+  return (e & (kValueKind | kExceptional)) == 0;
 }
-constexpr unsigned EntryValue(uint32_t e) {
-  return e >> 16;
+constexpr unsigned LitlenValue(uint32_t e) {
+  return e >> 20;
+}
+constexpr unsigned LitlenCodeLen(uint32_t e) {
+  return (e >> 16) & 0xF;
+}
+
+// Distance entries (64 bits):
+//
+//   63  62  61   48 47       32 31       24 23       16 15       8 7          0
+//  +---+---+-------+-----------+-----------+-----------+----------+------------+
+//  | X | S |       | value     | extra     | codelen   | 11       | total bits |
+//  +---+---+-------+-----------+-----------+-----------+----------+------------+
+//
+//   X           exceptional: a subtable link (with S) or an invalid code (distance codes
+//               30 and 31 in Deflate mode, a code not in the set)
+//   value       distance base, or the subtable's index
+//   extra       number of extra bits; with codelen it is the bextr field of the extra bits
+//   codelen     as for literal/length entries (a link's index width)
+//   11          the literal/length root width: the next symbol's index is extracted right
+//               after this entry's bits
+inline constexpr uint64_t kDistExceptional = uint64_t{1} << 63;
+inline constexpr uint64_t kDistSubtable = uint64_t{1} << 62;
+
+constexpr unsigned DistValue(uint64_t e) {
+  return static_cast<unsigned>(e >> 32) & 0xFFFF;
+}
+constexpr unsigned DistCodeLen(uint64_t e) {
+  return static_cast<unsigned>(e >> 16) & 0xFF;
 }
 
 inline constexpr unsigned kMaxCodeLen = 15;
@@ -88,27 +115,28 @@ inline constexpr std::array<uint8_t, 32> kDistExtra = {
 inline constexpr std::array<uint8_t, 19> kCodeLenOrder = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                           11, 4,  12, 3, 13, 2, 14, 1, 15};
 
-// Entry templates: value, flags and extra-bit count (in the total-bits field) of a symbol
-// before its code length is known.
+// Entry templates: everything of a symbol's entry but its code length (the extra-bit count
+// stands in the total-bits field).
 constexpr uint32_t LitlenTemplate(unsigned sym, bool deflate64) {
-  if (sym < 256) return (sym << 16) | kLiteral;
-  if (sym == 256) return kExceptional | kEndOfBlock;
-  if (sym >= 286) return kExceptional;
+  if (sym < 256) return sym << 20;
+  if (sym == 256) return kEndOfBlock;
+  if (sym >= 286) return kInvalid;
   unsigned i = sym - 257;
-  if (sym == 285 && deflate64) return (uint32_t{kDeflate64LongBase} << 16) | kDeflate64LongExtra;
-  return (uint32_t{kLengthBase[i]} << 16) | kLengthExtra[i];
+  if (sym == 285 && deflate64) return (uint32_t{kDeflate64LongBase} << 20) | kValueKind | kDeflate64LongExtra;
+  return (uint32_t{kLengthBase[i]} << 20) | kValueKind | kLengthExtra[i];
 }
 
-constexpr uint32_t DistTemplate(unsigned sym, bool deflate64) {
-  if (sym >= 30 && !deflate64) return kExceptional;
-  return (uint32_t{kDistBase[sym]} << 16) | kDistExtra[sym];
+constexpr uint64_t DistTemplate(unsigned sym, bool deflate64) {
+  constexpr uint64_t kNextRoot = uint64_t{kLitlenRootBits} << 8;
+  if (sym >= 30 && !deflate64) return kDistExceptional | kNextRoot;
+  return (uint64_t{kDistBase[sym]} << 32) | (uint64_t{kDistExtra[sym]} << 24) | kNextRoot | kDistExtra[sym];
 }
 
 // Extra bits of code-length symbols 16, 17, 18 (repeat previous, repeat zero 3..10 and
 // 11..138 times).
 constexpr uint32_t CodeLenTemplate(unsigned sym) {
   unsigned extra = sym == 16 ? 2 : sym == 17 ? 3 : sym == 18 ? 7 : 0;
-  return (sym << 16) | extra;
+  return (sym << 20) | kValueKind | extra;
 }
 
 constexpr std::array<uint8_t, 256> MakeByteReversal() {
@@ -129,13 +157,11 @@ constexpr unsigned ReverseBits(unsigned code, unsigned len) {
   return r16 >> (16 - len);
 }
 
-enum class Kind { Litlen, Dist, CodeLen };
-
 // Every symbol's entry template for one mode, looked up by the builder instead of decided
 // per symbol.
 struct Templates {
   std::array<uint32_t, kNumLitlenSyms> litlen{};
-  std::array<uint32_t, kNumDistSyms> dist{};
+  std::array<uint64_t, kNumDistSyms> dist{};
   std::array<uint32_t, kNumCodeLenSyms> code_len{};
 };
 
@@ -149,14 +175,41 @@ constexpr Templates MakeTemplates(bool deflate64) {
 inline constexpr Templates kDeflateTemplates = MakeTemplates(false);
 inline constexpr Templates kDeflate64Templates = MakeTemplates(true);
 
-constexpr const uint32_t* TemplatesFor(Kind kind, bool deflate64) {
-  const Templates& t = deflate64 ? kDeflate64Templates : kDeflateTemplates;
-  return kind == Kind::Litlen ? t.litlen.data() : kind == Kind::Dist ? t.dist.data() : t.code_len.data();
+constexpr const Templates& TemplatesOf(bool deflate64) {
+  return deflate64 ? kDeflate64Templates : kDeflateTemplates;
 }
 
+// The two entry formats, for the builder: literal/length (and code-length) entries and
+// distance entries.
+struct LitlenFormat {
+  using Entry = uint32_t;
+  static constexpr bool IsLink(Entry e) { return (e & kSubtable) != 0; }
+  static constexpr unsigned LinkStart(Entry e) { return LitlenValue(e); }
+  static constexpr unsigned LinkWidth(Entry e) { return LitlenCodeLen(e); }
+  static constexpr Entry Invalid(unsigned max_len) { return kInvalid | (max_len << 16) | max_len; }
+  static constexpr Entry Link(unsigned start, unsigned width, unsigned root_bits) {
+    return (start << 20) | (width << 16) | kSubtable | root_bits;
+  }
+};
+
+struct DistFormat {
+  using Entry = uint64_t;
+  static constexpr bool IsLink(Entry e) { return (e & kDistSubtable) != 0; }
+  static constexpr unsigned LinkStart(Entry e) { return DistValue(e); }
+  static constexpr unsigned LinkWidth(Entry e) { return DistCodeLen(e); }
+  static constexpr Entry kNextRoot = Entry{kLitlenRootBits} << 8;
+  static constexpr Entry Invalid(unsigned max_len) {
+    return kDistExceptional | (Entry{max_len} << 16) | kNextRoot | max_len;
+  }
+  static constexpr Entry Link(unsigned start, unsigned width, unsigned root_bits) {
+    return kDistExceptional | kDistSubtable | (Entry{start} << 32) | (Entry{width} << 16) | kNextRoot | root_bits;
+  }
+};
+
 // A symbol's entry for a code of `len` bits (counted within its subtable for long codes).
-constexpr uint32_t MakeEntry(uint32_t tmpl, unsigned len) {
-  return (tmpl & ~uint32_t{0xFF}) | (len << 8) | (len + (tmpl & 0xFF));
+template <typename Entry>
+constexpr Entry MakeEntry(Entry tmpl, unsigned len) {
+  return (tmpl & ~Entry{0xFF}) | (Entry{len} << 16) | (len + (tmpl & 0xFF));
 }
 
 // Builds the decode table for one Huffman code from its code lengths. Returns false for a
@@ -169,8 +222,10 @@ constexpr uint32_t MakeEntry(uint32_t tmpl, unsigned len) {
 // their root prefixes, so the long codes under one prefix come one after another and each
 // subtable is finished before the next begins. Binary data has many small dynamic blocks,
 // so the build is part of the decoding time.
-constexpr bool BuildTable(uint32_t* table, size_t capacity, const uint8_t* lens, unsigned num_syms,
-                          unsigned root_bits, Kind kind, bool deflate64, bool allow_empty) {
+template <typename Format>
+constexpr bool BuildTable(typename Format::Entry* table, size_t capacity, const uint8_t* lens, unsigned num_syms,
+                          unsigned root_bits, const typename Format::Entry* tmpl, bool allow_empty) {
+  using Entry = typename Format::Entry;
   unsigned count[kMaxCodeLen + 1] = {};
   for (unsigned s = 0; s < num_syms; ++s) ++count[lens[s]];
   count[0] = 0;
@@ -190,7 +245,7 @@ constexpr bool BuildTable(uint32_t* table, size_t capacity, const uint8_t* lens,
   const unsigned root_size = 1u << root_bits;
   if (capacity < root_size) return false;
   // Only an incomplete code leaves entries that no code covers; they decode as invalid.
-  const uint32_t invalid = kExceptional | (max_len << 8) | max_len;
+  const Entry invalid = Format::Invalid(max_len);
   if (max_len == 0) {
     for (unsigned i = 0; i < root_size; ++i) table[i] = invalid;
     return true;
@@ -203,7 +258,6 @@ constexpr bool BuildTable(uint32_t* table, size_t capacity, const uint8_t* lens,
   for (unsigned s = 0; s < num_syms; ++s)
     if (lens[s] != 0) sorted[next[lens[s]]++] = static_cast<uint16_t>(s);
 
-  const uint32_t* tmpl = TemplatesFor(kind, deflate64);
   unsigned i = 0;     // position in sorted
   unsigned code = 0;  // canonical code of sorted[i]
   unsigned len = 1;
@@ -243,11 +297,11 @@ constexpr bool BuildTable(uint32_t* table, size_t capacity, const uint8_t* lens,
         }
         if (used + (size_t{1} << width) > capacity) return false;
         start = static_cast<unsigned>(used);
-        table[prefix] = (uint32_t{start} << 16) | kExceptional | kSubtable | (width << 8) | root_bits;
+        table[prefix] = Format::Link(start, width, root_bits);
         used += size_t{1} << width;
       }
       unsigned sub = len - root_bits;
-      uint32_t e = MakeEntry(tmpl[sorted[i]], sub);
+      Entry e = MakeEntry(tmpl[sorted[i]], sub);
       for (unsigned k = rev >> root_bits; k < (1u << width); k += 1u << sub) table[start + k] = e;
     }
     code <<= 1;
@@ -260,19 +314,20 @@ constexpr bool BuildTable(uint32_t* table, size_t capacity, const uint8_t* lens,
 // in Deflate mode.
 struct FixedTables {
   std::array<uint32_t, kLitlenTableSize> litlen{};
-  std::array<uint32_t, kDistTableSize> dist{};
+  std::array<uint64_t, kDistTableSize> dist{};
 };
 
 constexpr FixedTables MakeFixedTables(bool deflate64) {
   FixedTables t;
   uint8_t lens[kNumLitlenSyms] = {};
   for (unsigned s = 0; s < kNumLitlenSyms; ++s) lens[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
-  BuildTable(t.litlen.data(), t.litlen.size(), lens, kNumLitlenSyms, kLitlenRootBits, Kind::Litlen, deflate64,
-             false);
+  const Templates& tmpl = TemplatesOf(deflate64);
+  BuildTable<LitlenFormat>(t.litlen.data(), t.litlen.size(), lens, kNumLitlenSyms, kLitlenRootBits,
+                           tmpl.litlen.data(), false);
   uint8_t dist_lens[kNumDistSyms] = {};
   for (auto& l : dist_lens) l = 5;
-  BuildTable(t.dist.data(), t.dist.size(), dist_lens, kNumDistSyms, kDistRootBits, Kind::Dist, deflate64,
-             false);
+  BuildTable<DistFormat>(t.dist.data(), t.dist.size(), dist_lens, kNumDistSyms, kDistRootBits, tmpl.dist.data(),
+                         false);
   return t;
 }
 
