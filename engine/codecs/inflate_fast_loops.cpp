@@ -2,6 +2,7 @@
 // no bounds checks inside the margins the caller guarantees. Two loops, chosen per block (see
 // SymbolsComeInRuns in inflate.cpp), each compiled twice: plain and with BMI2, chosen at run
 // time.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,12 @@
 
 namespace orvix::codecs::inflate_detail {
 namespace {
+
+// The longest distance a match may have.
+template <bool kDeflate64>
+constexpr ptrdiff_t MaxDistance() {
+  return kDeflate64 ? 65536 : 32768;
+}
 
 inline void Move16(uint8_t* to, const uint8_t* from) {
   std::memcpy(to, from, 16);
@@ -341,14 +348,18 @@ template <bool kDeflate64, bool kBmi2>
 // kByteValues as a match of length 1. In program binaries literals and short matches
 // alternate with no pattern a branch predictor can learn; a mispredicted literal/match
 // branch cost more than the distance lookup a literal now waits for.
-template <bool kDeflate64, bool kBmi2>
+template <bool kDeflate64, bool kBmi2, bool kNearOutputStart>
 [[gnu::always_inline]] inline void MixedLoop(InflateState& s, Cursor& c) {
   const uint8_t* in = c.in;
   uint8_t* out = c.out;
   uint64_t bitbuf = c.bitbuf;
   uint32_t bitsleft = c.bitsleft;
   const uint8_t* const in_last = c.in_end - kFastInMargin;
-  uint8_t* const out_last = c.out_end - kFastOutMargin;
+  // Near the start of this call's output the loop stops once a match can no longer reach
+  // back past it, so that the rest of the call runs without that check.
+  uint8_t* const out_last = kNearOutputStart
+                                ? std::min(c.out_end - kFastOutMargin, c.out_begin + MaxDistance<kDeflate64>())
+                                : c.out_end - kFastOutMargin;
   uint8_t* const out_begin = c.out_begin;
   const uint32_t* const lt = s.litlen;
   const uint64_t* const dt = s.dist;
@@ -416,7 +427,7 @@ template <bool kDeflate64, bool kBmi2>
     e = lt[next_index];
     // A literal has distance 0 and length 1, so it never takes this branch. Neither does a
     // Deflate match: at most 258 bytes, and the room for them is there.
-    const bool before_output = dist > static_cast<size_t>(out - out_begin);
+    const bool before_output = kNearOutputStart && dist > static_cast<size_t>(out - out_begin);
     if (before_output || dist - 1 < 15 || (kDeflate64 && length > 258)) [[unlikely]] {
       if constexpr (kDeflate64) {
         if (static_cast<ptrdiff_t>(length) > c.out_end - out - kCopySlack) [[unlikely]] {
@@ -466,10 +477,18 @@ template <bool kDeflate64, bool kBmi2>
 
 template <bool kDeflate64, bool kBmi2>
 [[gnu::always_inline]] inline void FastLoopBody(InflateState& s, Cursor& c) {
-  if (s.symbols_in_runs)
+  if (s.symbols_in_runs) {
     BranchingLoop<kDeflate64, kBmi2>(s, c);
-  else
-    MixedLoop<kDeflate64, kBmi2>(s, c);
+    return;
+  }
+  // MixedLoop is short enough for the check on matches that reach back past this call's
+  // output to count, so it runs in two parts: with the check until MaxDistance bytes are
+  // out, then without. (BranchingLoop's copies take longer than the check.)
+  if (c.out - c.out_begin <= MaxDistance<kDeflate64>()) {
+    MixedLoop<kDeflate64, kBmi2, true>(s, c);
+    if (s.stage != Stage::Codes || c.out - c.out_begin <= MaxDistance<kDeflate64>()) return;
+  }
+  MixedLoop<kDeflate64, kBmi2, false>(s, c);
 }
 
 template <bool kDeflate64>
