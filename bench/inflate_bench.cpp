@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -180,17 +181,17 @@ ORVIX_BENCHMARK(inflate) {
         continue;
       }
       const std::string name = std::string(c.name) + "-l" + std::to_string(level);
-      double ours = MeasureMBps(c.data.size(), [&] { Ours(comp, out); });
-      double peer = MeasureMBps(c.data.size(), [&] { Peer(comp, out); });
-      Report("inflate", name, ours, peer);
+      std::vector<std::function<void()>> runs = {[&] { Ours(comp, out); }, [&] { Peer(comp, out); }};
 #ifdef ORVIX_BENCH_HAVE_LIBDEFLATE
       if (!Libdeflate(libdeflate, comp, out) || out != c.data) {
         std::fprintf(stderr, "inflate: libdeflate failed on %s\n", name.c_str());
-        continue;
+      } else {
+        runs.push_back([&] { Libdeflate(libdeflate, comp, out); });
       }
-      double second = MeasureMBps(c.data.size(), [&] { Libdeflate(libdeflate, comp, out); });
-      Report("inflate/libdeflate", name, ours, second);
 #endif
+      const std::vector<double> mbps = MeasureTogetherMBps(c.data.size(), runs);
+      Report("inflate", name, mbps[0], mbps[1]);
+      if (mbps.size() > 2) Report("inflate/libdeflate", name, mbps[0], mbps[2]);
     }
   }
 #ifdef ORVIX_BENCH_HAVE_LIBDEFLATE

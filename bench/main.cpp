@@ -6,6 +6,7 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bench/bench.h"
 
@@ -34,6 +35,23 @@ double MeasureMBps(std::size_t bytes_per_call, const std::function<void()>& fn, 
     double seconds = static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
     if (seconds > 0) best = std::max(best, static_cast<double>(bytes_per_call) / seconds / 1e6);
     ++runs;
+  }
+  return best;
+}
+
+std::vector<double> MeasureTogetherMBps(std::size_t bytes_per_call, const std::vector<std::function<void()>>& fns,
+                                        double min_seconds) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> best(fns.size(), 0.0);
+  auto started = Clock::now();
+  for (int round = 0; round < 3 || std::chrono::duration<double>(Clock::now() - started).count() < min_seconds;
+       ++round) {
+    for (size_t i = 0; i < fns.size(); ++i) {
+      std::clock_t c0 = std::clock();
+      fns[i]();
+      double seconds = static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
+      if (seconds > 0) best[i] = std::max(best[i], static_cast<double>(bytes_per_call) / seconds / 1e6);
+    }
   }
   return best;
 }
