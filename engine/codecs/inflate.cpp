@@ -291,9 +291,12 @@ int Run(InflateState& s, InflateStream& strm, int flush) {
         }
         // A block must be able to end; a missing distance code set is fine until a
         // distance is decoded.
+        s.symbols_in_runs = SymbolsComeInRuns(s.lens, s.hlit);
         if (s.lens[256] == 0 ||
             !BuildTable<LitlenFormat>(s.litlen_table, kLitlenTableSize, s.lens, s.hlit, kLitlenRootBits,
-                                      TemplatesOf(kDeflate64).litlen.data(), false) ||
+                                      s.symbols_in_runs ? TemplatesOf(kDeflate64).litlen_runs.data()
+                                                        : TemplatesOf(kDeflate64).litlen.data(),
+                                      false) ||
             !BuildTable<DistFormat>(s.dist_table, kDistTableSize, s.lens + s.hlit, s.hdist, kDistRootBits,
                                     TemplatesOf(kDeflate64).dist.data(), true)) {
           s.stage = Stage::Bad;
@@ -301,7 +304,6 @@ int Run(InflateState& s, InflateStream& strm, int flush) {
         }
         s.litlen = s.litlen_table;
         s.dist = s.dist_table;
-        s.symbols_in_runs = SymbolsComeInRuns(s.lens, s.hlit);
         s.stage = Stage::Codes;
         break;
       }

@@ -1,9 +1,10 @@
 // Inflate's fast loops: a literal/length symbol, its match and the next lookup per step, with
 // no bounds checks inside the margins the caller guarantees. Two loops, chosen per block (see
-// SymbolsComeInRuns in inflate.cpp), each compiled twice: plain and with BMI2, chosen at run
+// SymbolsComeInRuns in inflate.cpp), each compiled twice: plain and with BMI, chosen at run
 // time.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -211,10 +212,10 @@ template <bool kBmi2>
     bitsleft |= 56;                            \
   } while (0)
 // Consumes the bits of entry e (its total is at most 31).
-#define ORVIX_CONSUME(e)                    \
-  do {                                      \
-    bitbuf >>= ((e) & 63);                  \
-    bitsleft -= static_cast<uint32_t>(e);   \
+#define ORVIX_CONSUME(e)                  \
+  do {                                    \
+    bitbuf >>= ((e)&63);                  \
+    bitsleft -= static_cast<uint32_t>(e); \
   } while (0)
 // The value of a literal/length entry: the literal, or the length's base plus the extra
 // bits that follow its code in `bits` (the bit buffer before the entry was consumed).
@@ -227,7 +228,8 @@ template <bool kBmi2>
 // branch on "literal" predicts well. A step decodes up to three literals, or up to two and
 // a match. Each entry's bits are consumed before its kind is tested, so the next lookup
 // starts without waiting for the test; `bits` keeps the buffer from before the last one
-// consumed, for its extra bits.
+// consumed, for its extra bits. These blocks' literals are of kRunLiteralKind, whose width
+// extracts the next literal/length index after the literal in one step.
 template <bool kDeflate64, bool kBmi2>
 [[gnu::always_inline]] inline void BranchingLoop(InflateState& s, Cursor& c) {
   const uint8_t* in = c.in;
@@ -250,21 +252,21 @@ template <bool kDeflate64, bool kBmi2>
     ORVIX_REFILL();
     uint64_t bits = bitbuf;
     ORVIX_CONSUME(e);
-    if (IsLiteral(e)) {
+    if (e & kRunLiteralFlag) {
       uint32_t lit = LitlenValue(e);
-      e = lt[bitbuf & Mask(kLitlenRootBits)];
+      e = lt[Field<kBmi2>(bits, e)];
       bits = bitbuf;
       ORVIX_CONSUME(e);
       *out++ = static_cast<uint8_t>(lit);
-      if (IsLiteral(e)) {
+      if (e & kRunLiteralFlag) {
         lit = LitlenValue(e);
-        e = lt[bitbuf & Mask(kLitlenRootBits)];
+        e = lt[Field<kBmi2>(bits, e)];
         bits = bitbuf;
         ORVIX_CONSUME(e);
         *out++ = static_cast<uint8_t>(lit);
-        if (IsLiteral(e)) {
+        if (e & kRunLiteralFlag) {
           lit = LitlenValue(e);
-          e = lt[bitbuf & Mask(kLitlenRootBits)];
+          e = lt[Field<kBmi2>(bits, e)];
           *out++ = static_cast<uint8_t>(lit);
           continue;
         }
@@ -277,7 +279,7 @@ template <bool kDeflate64, bool kBmi2>
         e = lt[LitlenValue(e) + (bitbuf & Mask(LitlenCodeLen(e)))];
         bits = bitbuf;
         ORVIX_CONSUME(e);
-        if (IsLiteral(e)) {
+        if (e & kRunLiteralFlag) {
           *out++ = static_cast<uint8_t>(LitlenValue(e));
           e = lt[bitbuf & Mask(kLitlenRootBits)];
           continue;
@@ -357,9 +359,9 @@ template <bool kDeflate64, bool kBmi2, bool kNearOutputStart>
   const uint8_t* const in_last = c.in_end - kFastInMargin;
   // Near the start of this call's output the loop stops once a match can no longer reach
   // back past it, so that the rest of the call runs without that check.
-  uint8_t* const out_last = kNearOutputStart
-                                ? std::min(c.out_end - kFastOutMargin, c.out_begin + MaxDistance<kDeflate64>())
-                                : c.out_end - kFastOutMargin;
+  uint8_t* const out_last =
+      kNearOutputStart ? std::min(c.out_end - kFastOutMargin, c.out_begin + MaxDistance<kDeflate64>())
+                       : c.out_end - kFastOutMargin;
   uint8_t* const out_begin = c.out_begin;
   const uint32_t* const lt = s.litlen;
   const uint64_t* const dt = s.dist;
@@ -497,21 +499,40 @@ void FastLoopPlain(InflateState& s, Cursor& c) {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The same loop with BMI2's shifts and bit-field extraction, which take their counts from
-// any register and leave the flags alone; chosen at run time.
+// The same loops with BMI's bit-field instructions (bzhi, bextr, shrx), which take their
+// counts from any register, as they come in table entries, and leave the flags alone.
 template <bool kDeflate64>
-__attribute__((target("bmi2"))) void FastLoopBmi2(InflateState& s, Cursor& c) {
+__attribute__((target("bmi,bmi2"))) void FastLoopBmi2(InflateState& s, Cursor& c) {
   FastLoopBody<kDeflate64, true>(s, c);
 }
 #endif
 
+FastLoopBuild BestFastLoopBuild() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (__builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2")) return FastLoopBuild::Bmi2;
+#endif
+  return FastLoopBuild::Plain;
+}
+
+std::atomic<FastLoopBuild>& ChosenFastLoopBuild() {
+  static std::atomic<FastLoopBuild> chosen{BestFastLoopBuild()};
+  return chosen;
+}
+
 }  // namespace
+
+bool FastLoopBuildSupported(FastLoopBuild build) {
+  return build == FastLoopBuild::Plain || BestFastLoopBuild() == build;
+}
+
+void UseFastLoopBuild(FastLoopBuild build) {
+  ChosenFastLoopBuild().store(build, std::memory_order_relaxed);
+}
 
 template <bool kDeflate64>
 void FastLoop(InflateState& s, Cursor& c) {
 #if defined(__x86_64__) && defined(__GNUC__)
-  static const bool bmi2 = __builtin_cpu_supports("bmi2");
-  if (bmi2) {
+  if (ChosenFastLoopBuild().load(std::memory_order_relaxed) == FastLoopBuild::Bmi2) {
     FastLoopBmi2<kDeflate64>(s, c);
     return;
   }

@@ -183,5 +183,13 @@ inline Stage AfterBlock(const InflateState& s) {
 template <bool kDeflate64>
 void FastLoop(InflateState& s, Cursor& c);
 
+// The fast loops are compiled twice: plain, and with BMI's bit-field instructions where the
+// processor has them (the default). Exposed so that tests run both on the same data.
+enum class FastLoopBuild : uint8_t { Plain, Bmi2 };
+inline constexpr FastLoopBuild kFastLoopBuilds[] = {FastLoopBuild::Plain, FastLoopBuild::Bmi2};
+bool FastLoopBuildSupported(FastLoopBuild build);
+// Applies to every decoder in the process from its next call.
+void UseFastLoopBuild(FastLoopBuild build);
+
 }  // namespace inflate_detail
 }  // namespace orvix::codecs

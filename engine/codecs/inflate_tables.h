@@ -22,27 +22,36 @@ namespace orvix::codecs::inflate_tables {
 //   value       literal byte, length base, code-length symbol, or the subtable's index
 //   codelen     length of the Huffman code itself (within its subtable for long codes), or
 //               the subtable's index width for a link
-//   kind        0 for a literal, kValueKind for a value with extra bits (a length or a
-//               code-length symbol), or one of the exceptional kinds: end of block,
-//               subtable link, invalid code
+//   kind        what the entry is: a literal (0, or kRunLiteralKind in the tables of blocks
+//               whose symbols come in runs), a value with extra bits (kValueKind: a length
+//               or a code-length symbol), or one of the exceptional kinds, which have their
+//               own bits: end of block, subtable link, invalid code
 //   total bits  codelen + extra bits: the decoded value is
 //               value + ((bitbuf & mask(total)) >> codelen); a link's root width
 //
-// The kind byte doubles as the width of the distance lookup that follows the symbol: BMI's
-// bextr takes a bit field's start and width from a register's low two bytes, so an entry
-// extracts the distance table index after its own bits in one instruction: 8 bits after a
-// length, none after a literal, and a few harmless ones after an exceptional entry.
+// The kind byte doubles as the width of the lookup that follows the symbol: BMI's bextr
+// takes a bit field's start and width from a register's low two bytes, so an entry extracts
+// the next table index after its own bits in one instruction. After a length that is the
+// distance's root index (8 bits). After a literal it depends on the loop: the branch-free
+// loop looks up a distance it then ignores, so 0 bits keep that lookup harmless; the
+// branching loop looks up the next literal/length (11 bits). A block's table is built for
+// the loop that decodes it. The fast loops branch away from exceptional entries before
+// using their kind as a width.
 inline constexpr uint32_t kValueKind = 0x0800;
-inline constexpr uint32_t kEndOfBlock = 0x0100;
-inline constexpr uint32_t kSubtable = 0x0200;
-inline constexpr uint32_t kInvalid = 0x0400;
+inline constexpr uint32_t kRunLiteralKind = 0x0B00;  // the literal/length root width, 11
+inline constexpr uint32_t kRunLiteralFlag = 0x0100;  // set in kRunLiteralKind only
+inline constexpr uint32_t kEndOfBlock = 0x1000;
+inline constexpr uint32_t kSubtable = 0x2000;
+inline constexpr uint32_t kInvalid = 0x4000;
 inline constexpr uint32_t kExceptional = kEndOfBlock | kSubtable | kInvalid;
+static_assert((kRunLiteralFlag & (kRunLiteralKind & ~(kValueKind | kExceptional))) != 0 &&
+              (kRunLiteralFlag & (kValueKind | kExceptional)) == 0);
 
 constexpr unsigned EntryTotalBits(uint64_t e) {
   return e & 0xFF;
 }
 constexpr bool IsLiteral(uint32_t e) {
-  return (e & (kValueKind | kExceptional)) == 0;
+  return (e & 0xFF00) == 0 || (e & 0xFF00) == kRunLiteralKind;
 }
 constexpr unsigned LitlenValue(uint32_t e) {
   return e >> 20;
@@ -85,6 +94,7 @@ inline constexpr unsigned kNumCodeLenSyms = 19;
 inline constexpr unsigned kLitlenRootBits = 11;
 inline constexpr unsigned kDistRootBits = 8;
 inline constexpr unsigned kCodeLenRootBits = 7;  // code-length codes are at most 7 bits
+static_assert(kRunLiteralKind == kLitlenRootBits << 8 && kValueKind == kDistRootBits << 8);
 
 // Table sizes. A complete code puts at least k+1 symbols into a subtable of 2^k entries,
 // so subtables add at most 288 * 16/5 < 922 entries to the literal/length root table
@@ -117,8 +127,8 @@ inline constexpr std::array<uint8_t, 19> kCodeLenOrder = {16, 17, 18, 0, 8,  7, 
 
 // Entry templates: everything of a symbol's entry but its code length (the extra-bit count
 // stands in the total-bits field).
-constexpr uint32_t LitlenTemplate(unsigned sym, bool deflate64) {
-  if (sym < 256) return sym << 20;
+constexpr uint32_t LitlenTemplate(unsigned sym, bool deflate64, bool in_runs) {
+  if (sym < 256) return (sym << 20) | (in_runs ? kRunLiteralKind : 0);
   if (sym == 256) return kEndOfBlock;
   if (sym >= 286) return kInvalid;
   unsigned i = sym - 257;
@@ -161,13 +171,15 @@ constexpr unsigned ReverseBits(unsigned code, unsigned len) {
 // per symbol.
 struct Templates {
   std::array<uint32_t, kNumLitlenSyms> litlen{};
+  std::array<uint32_t, kNumLitlenSyms> litlen_runs{};  // for blocks whose symbols come in runs
   std::array<uint64_t, kNumDistSyms> dist{};
   std::array<uint32_t, kNumCodeLenSyms> code_len{};
 };
 
 constexpr Templates MakeTemplates(bool deflate64) {
   Templates t;
-  for (unsigned s = 0; s < kNumLitlenSyms; ++s) t.litlen[s] = LitlenTemplate(s, deflate64);
+  for (unsigned s = 0; s < kNumLitlenSyms; ++s) t.litlen[s] = LitlenTemplate(s, deflate64, false);
+  for (unsigned s = 0; s < kNumLitlenSyms; ++s) t.litlen_runs[s] = LitlenTemplate(s, deflate64, true);
   for (unsigned s = 0; s < kNumDistSyms; ++s) t.dist[s] = DistTemplate(s, deflate64);
   for (unsigned s = 0; s < kNumCodeLenSyms; ++s) t.code_len[s] = CodeLenTemplate(s);
   return t;
@@ -202,7 +214,8 @@ struct DistFormat {
     return kDistExceptional | (Entry{max_len} << 16) | kNextRoot | max_len;
   }
   static constexpr Entry Link(unsigned start, unsigned width, unsigned root_bits) {
-    return kDistExceptional | kDistSubtable | (Entry{start} << 32) | (Entry{width} << 16) | kNextRoot | root_bits;
+    return kDistExceptional | kDistSubtable | (Entry{start} << 32) | (Entry{width} << 16) | kNextRoot |
+           root_bits;
   }
 };
 
@@ -223,8 +236,9 @@ constexpr Entry MakeEntry(Entry tmpl, unsigned len) {
 // subtable is finished before the next begins. Binary data has many small dynamic blocks,
 // so the build is part of the decoding time.
 template <typename Format>
-constexpr bool BuildTable(typename Format::Entry* table, size_t capacity, const uint8_t* lens, unsigned num_syms,
-                          unsigned root_bits, const typename Format::Entry* tmpl, bool allow_empty) {
+constexpr bool BuildTable(typename Format::Entry* table, size_t capacity, const uint8_t* lens,
+                          unsigned num_syms, unsigned root_bits, const typename Format::Entry* tmpl,
+                          bool allow_empty) {
   using Entry = typename Format::Entry;
   unsigned count[kMaxCodeLen + 1] = {};
   for (unsigned s = 0; s < num_syms; ++s) ++count[lens[s]];
@@ -326,8 +340,8 @@ constexpr FixedTables MakeFixedTables(bool deflate64) {
                            tmpl.litlen.data(), false);
   uint8_t dist_lens[kNumDistSyms] = {};
   for (auto& l : dist_lens) l = 5;
-  BuildTable<DistFormat>(t.dist.data(), t.dist.size(), dist_lens, kNumDistSyms, kDistRootBits, tmpl.dist.data(),
-                         false);
+  BuildTable<DistFormat>(t.dist.data(), t.dist.size(), dist_lens, kNumDistSyms, kDistRootBits,
+                         tmpl.dist.data(), false);
   return t;
 }
 

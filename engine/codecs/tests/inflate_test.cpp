@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/codecs/inflate_state.h"
 #include "engine/codecs/tests/deflate_bit_writer.h"
 #include "engine/codecs/tests/inflate_test_support.h"
 
@@ -62,6 +63,19 @@ Decoded DecodeWhole(const Bytes& comp, InflateMode mode = InflateMode::Deflate, 
       comp, mode, window_bits, [] { return size_t{1} << 30; }, [] { return size_t{1} << 30; }, expect_size);
 }
 
+// Runs body once with each build of the fast loops the processor can run, then goes back to
+// the best one.
+void ForEachFastLoopBuild(const std::function<void()>& body) {
+  using namespace inflate_detail;  // NOLINT
+  for (FastLoopBuild build : kFastLoopBuilds) {
+    if (!FastLoopBuildSupported(build)) continue;
+    SCOPED_TRACE(build == FastLoopBuild::Plain ? "plain fast loops" : "BMI fast loops");
+    UseFastLoopBuild(build);
+    body();
+  }
+  UseFastLoopBuild(FastLoopBuildSupported(FastLoopBuild::Bmi2) ? FastLoopBuild::Bmi2 : FastLoopBuild::Plain);
+}
+
 // Piece-size patterns: whole buffers, odd random sizes, one byte at a time.
 struct Feeding {
   const char* name;
@@ -94,32 +108,34 @@ Bytes SwitchingSample() {
 }
 
 TEST(Inflate, RoundTripsZlibAtEveryLevelAndStrategy) {
-  const std::vector<std::pair<const char*, Bytes>> inputs = {
-      {"empty", {}},
-      {"text", support::TextSample(150000, 1)},
-      {"binary", support::BinarySample(120000, 2)},
-      {"runs", support::RunsSample(90000, 3)},
-      {"switching", SwitchingSample()},
-  };
-  const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
-  for (const auto& [name, data] : inputs) {
-    for (int level = 0; level <= 9; ++level) {
-      for (int strategy : strategies) {
-        if (level == 0 && strategy != Z_DEFAULT_STRATEGY) continue;
-        Bytes comp = ZlibDeflate(data, level, strategy);
-        for (const Feeding& f : kFeedings) {
-          // One byte at a time is slow under the sanitizers; a few combinations show it.
-          if (f.in_max == 1 && !(level == 6 || level == 0) && strategy != Z_FIXED) continue;
-          SCOPED_TRACE(std::string(name) + " level " + std::to_string(level) + " strategy " +
-                       std::to_string(strategy) + " " + f.name);
-          Decoded d = DecodeFed(comp, f, InflateMode::Deflate, data.size(), level * 7 + strategy);
-          ASSERT_EQ(d.status, kInflateStreamEnd);
-          ASSERT_TRUE(d.out == data);
-          EXPECT_EQ(d.unused_in, 0u);
+  ForEachFastLoopBuild([] {
+    const std::vector<std::pair<const char*, Bytes>> inputs = {
+        {"empty", {}},
+        {"text", support::TextSample(150000, 1)},
+        {"binary", support::BinarySample(120000, 2)},
+        {"runs", support::RunsSample(90000, 3)},
+        {"switching", SwitchingSample()},
+    };
+    const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
+    for (const auto& [name, data] : inputs) {
+      for (int level = 0; level <= 9; ++level) {
+        for (int strategy : strategies) {
+          if (level == 0 && strategy != Z_DEFAULT_STRATEGY) continue;
+          Bytes comp = ZlibDeflate(data, level, strategy);
+          for (const Feeding& f : kFeedings) {
+            // One byte at a time is slow under the sanitizers; a few combinations show it.
+            if (f.in_max == 1 && !(level == 6 || level == 0) && strategy != Z_FIXED) continue;
+            SCOPED_TRACE(std::string(name) + " level " + std::to_string(level) + " strategy " +
+                         std::to_string(strategy) + " " + f.name);
+            Decoded d = DecodeFed(comp, f, InflateMode::Deflate, data.size(), level * 7 + strategy);
+            ASSERT_EQ(d.status, kInflateStreamEnd);
+            ASSERT_TRUE(d.out == data);
+            EXPECT_EQ(d.unused_in, 0u);
+          }
         }
       }
     }
-  }
+  });
 }
 
 TEST(Inflate, ZlibWrapperChecksAdler32AndReturnsTrailingBytes) {
@@ -165,31 +181,33 @@ MatchStream BuildMatches(const std::vector<std::pair<uint32_t, uint32_t>>& match
 }
 
 TEST(Inflate, EveryLengthAndDistanceBoundary) {
-  for (bool deflate64 : {false, true}) {
-    std::vector<uint32_t> dists = {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17};
-    uint32_t max_dist = deflate64 ? 65536 : 32768;
-    for (uint32_t base : {5u,    7u,    9u,    13u,    17u,    25u,    33u,    49u,   65u,   97u,
-                          129u,  193u,  257u,  385u,   513u,   769u,   1025u,  1537u, 2049u, 3073u,
-                          4097u, 6145u, 8193u, 12289u, 16385u, 24577u, 32769u, 49153u}) {
-      if (base > max_dist) break;
-      dists.push_back(base);
-      dists.push_back(base - 1);
+  ForEachFastLoopBuild([] {
+    for (bool deflate64 : {false, true}) {
+      std::vector<uint32_t> dists = {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17};
+      uint32_t max_dist = deflate64 ? 65536 : 32768;
+      for (uint32_t base : {5u,    7u,    9u,    13u,    17u,    25u,    33u,    49u,   65u,   97u,
+                            129u,  193u,  257u,  385u,   513u,   769u,   1025u,  1537u, 2049u, 3073u,
+                            4097u, 6145u, 8193u, 12289u, 16385u, 24577u, 32769u, 49153u}) {
+        if (base > max_dist) break;
+        dists.push_back(base);
+        dists.push_back(base - 1);
+      }
+      dists.push_back(max_dist);
+      std::vector<std::pair<uint32_t, uint32_t>> matches;
+      for (uint32_t len = 3; len <= 258; ++len) matches.push_back({len, dists[len % dists.size()]});
+      for (uint32_t d : dists) matches.push_back({258, d});
+      if (deflate64)
+        for (uint32_t len : {259u, 300u, 4096u, 65537u, 65538u}) matches.push_back({len, 65536});
+      MatchStream m = BuildMatches(matches, 70000, deflate64);
+      InflateMode mode = deflate64 ? InflateMode::Deflate64 : InflateMode::Deflate;
+      for (const Feeding& f : kFeedings) {
+        SCOPED_TRACE(std::string(deflate64 ? "deflate64 " : "deflate ") + f.name);
+        Decoded d = DecodeFed(m.comp, f, mode, m.expected.size(), 11);
+        ASSERT_EQ(d.status, kInflateStreamEnd);
+        ASSERT_TRUE(d.out == m.expected);
+      }
     }
-    dists.push_back(max_dist);
-    std::vector<std::pair<uint32_t, uint32_t>> matches;
-    for (uint32_t len = 3; len <= 258; ++len) matches.push_back({len, dists[len % dists.size()]});
-    for (uint32_t d : dists) matches.push_back({258, d});
-    if (deflate64)
-      for (uint32_t len : {259u, 300u, 4096u, 65537u, 65538u}) matches.push_back({len, 65536});
-    MatchStream m = BuildMatches(matches, 70000, deflate64);
-    InflateMode mode = deflate64 ? InflateMode::Deflate64 : InflateMode::Deflate;
-    for (const Feeding& f : kFeedings) {
-      SCOPED_TRACE(std::string(deflate64 ? "deflate64 " : "deflate ") + f.name);
-      Decoded d = DecodeFed(m.comp, f, mode, m.expected.size(), 11);
-      ASSERT_EQ(d.status, kInflateStreamEnd);
-      ASSERT_TRUE(d.out == m.expected);
-    }
-  }
+  });
 }
 
 TEST(Inflate, LongestDeflate64MatchIsInvalidAsDeflate) {
@@ -248,42 +266,55 @@ std::vector<uint8_t> RandomCompleteCode(size_t n, std::mt19937& rng) {
 }
 
 TEST(Inflate, LongCodesDecodeThroughSubtables) {
-  using W = DeflateBitWriter;
-  for (uint32_t seed : {1u, 2u, 3u}) {
-    std::mt19937 rng(seed);
-    const std::vector<uint8_t> litlen = RandomCompleteCode(286, rng);
-    const std::vector<uint8_t> dist = RandomCompleteCode(30, rng);
-    const auto litlen_codes = W::CanonicalCodes(litlen);
-    const auto dist_codes = W::CanonicalCodes(dist);
-    W w;
-    w.DynamicHeader(true, litlen, dist);
-    Bytes expected;
-    for (int i = 0; i < 20000; ++i) {
-      unsigned sym = rng() % 286;
-      if (sym < 256) {
-        w.Code(litlen_codes[sym], litlen[sym]);
-        expected.push_back(static_cast<uint8_t>(sym));
-        continue;
+  ForEachFastLoopBuild([] {
+    using W = DeflateBitWriter;
+    // Seeds 1-3 give length symbols random codes, so that lengths take little of the code
+    // space and the branching fast loop decodes; seeds 4-6 give the shortest codes to the
+    // lengths up to 34, which sends the blocks to the branch-free loop.
+    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+      std::mt19937 rng(seed);
+      std::vector<uint8_t> litlen = RandomCompleteCode(286, rng);
+      if (seed > 3) {
+        std::vector<uint8_t> shortest = litlen;
+        std::sort(shortest.begin(), shortest.end());
+        for (unsigned sym = 257; sym < 273; ++sym) {
+          auto it = std::find(litlen.begin(), litlen.end(), shortest[sym - 257]);
+          std::swap(*it, litlen[sym]);
+        }
       }
-      unsigned d = rng() % 30;
-      uint32_t distance = W::kDistBase[d] + (rng() & ((1u << W::kDistExtra[d]) - 1));
-      if (sym == 256 || distance > expected.size()) continue;
-      unsigned l = sym - 257;
-      uint32_t length = W::kLenBase[l] + (rng() & ((1u << W::kLenExtra[l]) - 1));
-      w.Code(litlen_codes[sym], litlen[sym]);
-      w.Bits(length - W::kLenBase[l], W::kLenExtra[l]);
-      w.Code(dist_codes[d], dist[d]);
-      w.Bits(distance - W::kDistBase[d], W::kDistExtra[d]);
-      for (uint32_t k = 0; k < length; ++k) expected.push_back(expected[expected.size() - distance]);
+      const std::vector<uint8_t> dist = RandomCompleteCode(30, rng);
+      const auto litlen_codes = W::CanonicalCodes(litlen);
+      const auto dist_codes = W::CanonicalCodes(dist);
+      W w;
+      w.DynamicHeader(true, litlen, dist);
+      Bytes expected;
+      for (int i = 0; i < 20000; ++i) {
+        unsigned sym = rng() % 286;
+        if (sym < 256) {
+          w.Code(litlen_codes[sym], litlen[sym]);
+          expected.push_back(static_cast<uint8_t>(sym));
+          continue;
+        }
+        unsigned d = rng() % 30;
+        uint32_t distance = W::kDistBase[d] + (rng() & ((1u << W::kDistExtra[d]) - 1));
+        if (sym == 256 || distance > expected.size()) continue;
+        unsigned l = sym - 257;
+        uint32_t length = W::kLenBase[l] + (rng() & ((1u << W::kLenExtra[l]) - 1));
+        w.Code(litlen_codes[sym], litlen[sym]);
+        w.Bits(length - W::kLenBase[l], W::kLenExtra[l]);
+        w.Code(dist_codes[d], dist[d]);
+        w.Bits(distance - W::kDistBase[d], W::kDistExtra[d]);
+        for (uint32_t k = 0; k < length; ++k) expected.push_back(expected[expected.size() - distance]);
+      }
+      w.Code(litlen_codes[256], litlen[256]);
+      for (const Feeding& f : kFeedings) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " " + f.name);
+        Decoded d = DecodeFed(w.bytes(), f, InflateMode::Deflate, expected.size(), seed);
+        ASSERT_EQ(d.status, kInflateStreamEnd);
+        ASSERT_TRUE(d.out == expected);
+      }
     }
-    w.Code(litlen_codes[256], litlen[256]);
-    for (const Feeding& f : kFeedings) {
-      SCOPED_TRACE("seed " + std::to_string(seed) + " " + f.name);
-      Decoded d = DecodeFed(w.bytes(), f, InflateMode::Deflate, expected.size(), seed);
-      ASSERT_EQ(d.status, kInflateStreamEnd);
-      ASSERT_TRUE(d.out == expected);
-    }
-  }
+  });
 }
 
 TEST(Inflate, DynamicHeaderLimitsFollowTheMode) {
