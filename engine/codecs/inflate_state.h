@@ -188,7 +188,7 @@ void FastLoop(InflateState& s, Cursor& c);
 enum class FastLoopBuild : uint8_t { Plain, Bmi2 };
 inline constexpr FastLoopBuild kFastLoopBuilds[] = {FastLoopBuild::Plain, FastLoopBuild::Bmi2};
 bool FastLoopBuildSupported(FastLoopBuild build);
-// Applies to every decoder in the process from its next call.
+// Applies to every decoder in the process from its next call; only for a supported build.
 void UseFastLoopBuild(FastLoopBuild build);
 
 }  // namespace inflate_detail
