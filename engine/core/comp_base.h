@@ -11,10 +11,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/component_base.h"
 #include "engine/core/entry_info.h"
+#include "engine/core/header_walk.h"
 #include "engine/core/mask.h"
 #include "engine/core/random_access.h"
 #include "engine/core/stream32.h"
@@ -123,6 +125,27 @@ class TCompBase : public TZipCommon {
   // Carries count bytes of the old archive, from position from, to the end of out (the
   // unchanged bytes of a kept or renamed entry), with progress and cancelling between pieces.
   void CopyKeptBytes(const RandomAccessSource& old, int64_t from, int64_t count, TStream32& out);
+  // Refuses to update an archive whose old entries cannot all be read, since the entries behind
+  // the damage would be lost: "header not found", with the advice to repair the archive first.
+  [[noreturn]] static void RefuseDamagedArchive();
+  // Reads every header of the old archive from pos on, before anything is written, for the
+  // families whose headers follow one another: read(old, pos, header) gives the family's kOk,
+  // kEnd or kBad, and header.NextPosition() where the next one starts. A bad header with more
+  // than zero padding behind it refuses the update.
+  template <typename Header, typename Read>
+  std::vector<Header> ReadEveryOldHeader(const RandomAccessSource& old, int64_t pos, Read read) {
+    using Result = std::invoke_result_t<Read&, const RandomAccessSource&, int64_t, Header&>;
+    std::vector<Header> headers;
+    Header h;
+    Result r;
+    while ((r = read(old, pos, h)) == Result::kOk) {
+      CheckCancel();
+      headers.push_back(h);
+      pos = h.NextPosition();
+    }
+    if (r == Result::kBad && !OnlyZerosFrom(old, pos)) RefuseDamagedArchive();
+    return headers;
+  }
   // The run's newest file date, for daMaxFileDate.
   uint32_t NewestDosDate() const { return newest_dos_date_; }
 

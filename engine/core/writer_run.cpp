@@ -21,6 +21,10 @@ void TCompBase::CheckCancel() const {
   if (Cancel()) throw ECancelled();
 }
 
+void TCompBase::RefuseDamagedArchive() {
+  throw E_RAISE(kMsgHeaderNotFound, std::string(MessageText(kMsgHeaderNotFound)) + " (repair the archive first)");
+}
+
 // An existing archive must be writable. On Linux "read-only" means the owner may not write;
 // hidden means nothing here (a dot-named archive is an ordinary file). A folder is never an
 // archive we can replace.

@@ -6,6 +6,7 @@
 
 #include "engine/core/conversions.h"
 #include "engine/core/errors.h"
+#include "engine/core/header_walk.h"
 #include "engine/core/messages.h"
 #include "engine/zip/deflate_pool.h"
 #include "engine/zip/end_record_search.h"
@@ -42,11 +43,7 @@ std::string InternalNameOf(const ZipEntryRecord& r, bool translate_oem) {
   return StoredNameToInternal(r.name, origin, translate_oem);
 }
 
-[[noreturn]] void Unreadable() { throw E_RAISE(kMsgHeaderNotFound, std::string(MessageText(kMsgHeaderNotFound)) + " (repair the archive first)"); }
 
-bool ReadExact(const RandomAccessSource& src, int64_t pos, void* out, std::size_t n) {
-  return pos >= 0 && src.ReadAt(pos, out, n) == static_cast<int64_t>(n);
-}
 
 }  // namespace
 
@@ -68,7 +65,7 @@ int64_t TZip::LocateFirstEntry(const RandomAccessSource& old) {
   old_comment_.clear();
   const ZipFacts* facts = Location().FactsAs<ZipFacts>();
   const ZipLocation where = facts ? facts->where : FindEndOfCentral(old);
-  if (!where.end_record || !where.state.Contains(htCentral) || !where.state.Contains(htEnding)) Unreadable();
+  if (!where.end_record || !where.state.Contains(htCentral) || !where.state.Contains(htEnding)) RefuseDamagedArchive();
   const EndRecord& end = *where.end_record;
   if (end.this_disk != 0 || end.directory_disk != 0) throw E_RAISE(kMsgInvalidArchiveType);
   if (end.comment_length > 0) {
@@ -89,12 +86,12 @@ int64_t TZip::LocateFirstEntry(const RandomAccessSource& old) {
     e.comment.resize(r.header.comment_length);
     if (!ReadExact(old, tail, e.extra.data(), e.extra.size()) ||
         !ReadExact(old, tail + r.header.extra_length, e.comment.data(), e.comment.size()))
-      Unreadable();
+      RefuseDamagedArchive();
     old_entries_.push_back(std::move(e));
   }
-  if (walker.End() != WalkEnd::kComplete) Unreadable();
+  if (walker.End() != WalkEnd::kComplete) RefuseDamagedArchive();
   const uint64_t count = old_entries_.size();
-  if (count != end.entries_total && (count & 0xFFFF) != (end.entries_total & 0xFFFF)) Unreadable();
+  if (count != end.entries_total && (count & 0xFFFF) != (end.entries_total & 0xFFFF)) RefuseDamagedArchive();
 
   // Each entry's span ends where the next local header (in file order) begins.
   std::vector<int64_t> starts;
@@ -105,12 +102,12 @@ int64_t TZip::LocateFirstEntry(const RandomAccessSource& old) {
     auto next = std::upper_bound(starts.begin(), starts.end(), pos);
     const int64_t end_pos = next == starts.end() ? directory_start : *next;
     uint8_t raw[kLocalHeaderSize];
-    if (!ReadExact(old, pos, raw, sizeof raw) || !IsLocalSig(Le32(raw))) Unreadable();
+    if (!ReadExact(old, pos, raw, sizeof raw) || !IsLocalSig(Le32(raw))) RefuseDamagedArchive();
     // The local header's own lengths (its name and extra often differ from the central copy).
     const int64_t needed = static_cast<int64_t>(kLocalHeaderSize) + Le16(raw + 26) + Le16(raw + 28) +
                            static_cast<int64_t>(e.record.compressed_size);
     e.span = end_pos - pos;
-    if (e.span < needed || pos + e.span > old.Size()) Unreadable();
+    if (e.span < needed || pos + e.span > old.Size()) RefuseDamagedArchive();
   }
   return starts.front();
 }

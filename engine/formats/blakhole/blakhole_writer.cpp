@@ -28,10 +28,6 @@ constexpr std::size_t kLongestHeader = 0xFFFF;
 // The fused method's encoder: a 16 KiB dictionary (read back with the 32 KiB decoder of method 3).
 constexpr codecs::LzhEncoderParams kFuseParams{14, 15, 5};
 
-[[noreturn]] void Unreadable() {
-  throw E_RAISE(kMsgHeaderNotFound, std::string(MessageText(kMsgHeaderNotFound)) + " (repair the archive first)");
-}
-
 // The strength the flags carry for deflated and fused entries (bits 1-2).
 uint8_t StrengthFlags(TDeflateType type) {
   switch (type) {
@@ -61,17 +57,8 @@ bool TBlakHole::CanUpdate(TArcType detected) const { return detected == atBh; }
 // Every header is read before anything is written: an archive that cannot be read to its end
 // is not updated, since the entries behind the damage would be lost.
 int64_t TBlakHole::LocateFirstEntry(const RandomAccessSource& old) {
-  old_headers_.clear();
   const int64_t first = std::max<int64_t>(Location().offset_start, 0);
-  int64_t pos = first;
-  BhHeader h;
-  BhRead r;
-  while ((r = ReadBhHeader(old, pos, h)) == BhRead::kOk) {
-    CheckCancel();
-    old_headers_.push_back(h);
-    pos = h.NextPosition();
-  }
-  if (r == BhRead::kBad && !OnlyZerosFrom(old, pos)) Unreadable();
+  old_headers_ = ReadEveryOldHeader<BhHeader>(old, first, ReadBhHeader);
   return first;
 }
 

@@ -27,10 +27,6 @@ constexpr uint16_t kUnixDirectory = 0040000;
 constexpr uint16_t kUnixRegular = 0100000;
 constexpr uint16_t kUnixSymlink = 0120000;
 
-[[noreturn]] void Unreadable() {
-  throw E_RAISE(kMsgHeaderNotFound, std::string(MessageText(kMsgHeaderNotFound)) + " (repair the archive first)");
-}
-
 uint32_t ClampedUnixTime(int64_t t) { return static_cast<uint32_t>(std::clamp<int64_t>(t, 0, 0xFFFFFFFFll)); }
 
 void PatchHeader(TStream32& out, int64_t at, const std::string& header) {
@@ -49,17 +45,8 @@ bool TLha::CanUpdate(TArcType detected) const { return detected == atLha || dete
 // Reads every header before anything is written: an archive that cannot be read to its end
 // is not updated, since the entries behind the damage would be lost.
 int64_t TLha::LocateFirstEntry(const RandomAccessSource& old) {
-  old_headers_.clear();
   const int64_t first = FirstHeaderPosition(old, Location().offset_start);
-  int64_t pos = first;
-  LhaHeader h;
-  LhaRead r;
-  while ((r = ReadLhaHeader(old, pos, h)) == LhaRead::kOk) {
-    CheckCancel();
-    old_headers_.push_back(h);
-    pos = h.NextPosition();
-  }
-  if (r == LhaRead::kBad && !OnlyZerosFrom(old, pos)) Unreadable();
+  old_headers_ = ReadEveryOldHeader<LhaHeader>(old, first, ReadLhaHeader);
   return first;
 }
 

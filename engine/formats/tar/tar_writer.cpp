@@ -31,10 +31,6 @@ std::string InternalName(const std::string& stored) {
   return StoredNameToInternal(stored, {TNameCharset::kUtf8, false}, false);
 }
 
-[[noreturn]] void Unreadable() {
-  throw E_RAISE(kMsgHeaderNotFound, std::string(MessageText(kMsgHeaderNotFound)) + " (repair the archive first)");
-}
-
 }  // namespace
 
 TTar::TTar(const TFormatTable& formats) : TCompBase(formats, atTar, ".tar") { SetCompressMethod(cmTarred); }
@@ -58,7 +54,7 @@ int64_t TTar::LocateFirstEntry(const RandomAccessSource& old) {
   TarMember m;
   TarStep step;
   while ((step = reader.Next(m)) == TarStep::kMember) CheckCancel();
-  if (step != TarStep::kEnd) Unreadable();
+  if (step != TarStep::kEnd) RefuseDamagedArchive();
   return start_;
 }
 
@@ -84,7 +80,7 @@ void TTar::ReadOldDirectory(const RandomAccessSource& old, TWriterList& list, co
     // Metadata blocks other than GNU long names (pax records) sit between group and header.
     for (int64_t at = m.group; at < m.header;) {
       uint8_t h[kTarBlock];
-      if (old.ReadAt(at, h, kTarBlock) != static_cast<int64_t>(kTarBlock)) Unreadable();
+      if (old.ReadAt(at, h, kTarBlock) != static_cast<int64_t>(kTarBlock)) RefuseDamagedArchive();
       uint64_t size = 0;
       ParseNumber({h + 124, 12}, size);
       if (h[156] != 'L' && h[156] != 'K') data->pax = true;

@@ -23,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace orvix::lha::testing;  // NOLINT
+using orvix::testing::ReadFileBytes;
 using orvix::testing::RunShell;
 using orvix::testing::TempDir;
 using orvix::testing::WriteFile;
@@ -203,6 +204,41 @@ TEST_F(LhaWriter, UpdatesKeepJlhaEntriesAtEveryLevelAlsoRenamed) {
       EXPECT_NE(listed.find("docs/b.txt"), std::string::npos) << listed;
     }
   }
+}
+
+// Every old header is read before anything is written: an archive cut inside a header is not
+// updated (the entries behind the cut would be lost), while zeros after the last header are
+// padding, not damage.
+TEST_F(LhaWriter, UpdatesRefuseADamagedArchiveButNotTrailingZeros) {
+  const std::string archive = dir_ / "cut.lzh";
+  ASSERT_GT(Write(archive, {(src_ / "*").string()}).stored, 0);
+  std::vector<uint8_t> bytes = ReadFileBytes(archive);
+  {
+    platform::File file = platform::File::OpenRead(archive);
+    FileSource source(file);
+    LhaHeader first;
+    ASSERT_EQ(ReadLhaHeader(source, 0, first), LhaRead::kOk);
+    bytes.resize(static_cast<std::size_t>(first.NextPosition() + 10));  // into the second header
+  }
+  WriteFile(archive, std::string(bytes.begin(), bytes.end()));
+  WriteFile(dir_ / "new.txt", "new");
+  const Written refused = Write(archive, {dir_ / "new.txt"});
+  EXPECT_EQ(refused.stored, 0);
+  EXPECT_NE(std::find(refused.codes.begin(), refused.codes.end(), kMsgHeaderNotFound), refused.codes.end());
+  EXPECT_EQ(ReadFileBytes(archive), bytes);
+
+  const std::string padded = dir_ / "padded.lzh";
+  ASSERT_GT(Write(padded, {(src_ / "run.sh").string()}).stored, 0);
+  std::vector<uint8_t> padded_bytes = ReadFileBytes(padded);
+  padded_bytes.resize(padded_bytes.size() + 512, 0);
+  WriteFile(padded, std::string(padded_bytes.begin(), padded_bytes.end()));
+  const Written added = Write(padded, {dir_ / "new.txt"});
+  EXPECT_EQ(added.stored, 1);
+  EXPECT_TRUE(added.codes.empty());
+  TempDir out;
+  EXPECT_EQ(RunExtract(padded, out.path().string()).failed, 0);
+  EXPECT_EQ(ReadText(out.path() / "new.txt"), "new");
+  EXPECT_EQ(ReadText(out.path() / "run.sh"), "#!/bin/sh\necho hi\n");
 }
 
 }  // namespace
