@@ -130,8 +130,8 @@ class TCompBase : public TZipCommon {
   [[noreturn]] static void RefuseDamagedArchive();
   // Reads every header of the old archive from pos on, before anything is written, for the
   // families whose headers follow one another: read(old, pos, header) gives the family's kOk,
-  // kEnd or kBad, and header.NextPosition() where the next one starts. A bad header with more
-  // than zero padding behind it refuses the update.
+  // kEnd or kBad, and header.NextPosition() where the next one starts. A bad header refuses the
+  // update unless only zeros (padding) follow it.
   template <typename Header, typename Read>
   std::vector<Header> ReadEveryOldHeader(const RandomAccessSource& old, int64_t pos, Read read) {
     using Result = std::invoke_result_t<Read&, const RandomAccessSource&, int64_t, Header&>;

@@ -43,8 +43,6 @@ std::string InternalNameOf(const ZipEntryRecord& r, bool translate_oem) {
   return StoredNameToInternal(r.name, origin, translate_oem);
 }
 
-
-
 }  // namespace
 
 TZip::TZip(const TFormatTable& formats, TArcType type, std::string default_ext)
