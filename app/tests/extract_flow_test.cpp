@@ -15,6 +15,7 @@
 #include "platform/temp_files.h"
 #include "tests/support/folder_paths.h"
 #include "tests/support/shell.h"
+#include "tests/support/wrong_password.h"
 
 namespace orvix::app {
 namespace {
@@ -298,7 +299,8 @@ TEST_F(ExtractFlowTest, PasswordAskedOncePerArchiveAndAWrongOneFails) {
   const fs::path src = tmp_.path() / "src";
   fs::create_directories(src);
   std::ofstream(src / "secret.txt") << "hidden words";
-  ASSERT_EQ(RunShell("zip -q -P right ../locked.zip secret.txt", src).status, 0);
+  ASSERT_TRUE(orvix::testing::MakeRefusingArchive("zip -q -P right ../locked.zip secret.txt", src,
+                                                  tmp_.path() / "locked.zip"));
   Open(tmp_ / "locked.zip");
 
   ui_.password_answer = "wrong";

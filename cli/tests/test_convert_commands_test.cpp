@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/shell.h"
+#include "tests/support/wrong_password.h"
 
 namespace orvix {
 namespace {
@@ -37,8 +38,9 @@ class TestAndConvert : public ::testing::Test {
     fs::create_directories(tmp.path() / "src/sub");
     testing::WriteFile(tmp / "src/a.txt", std::string(5000, 'a'));
     testing::WriteFile(tmp / "src/sub/b.txt", "beta beta beta");
-    ASSERT_EQ(RunShell("zip -qr0 ../plain.zip a.txt sub && zip -qr -P right ../locked.zip .", tmp.path() / "src").status,
-              0);
+    ASSERT_EQ(RunShell("zip -qr0 ../plain.zip a.txt sub", tmp.path() / "src").status, 0);
+    ASSERT_TRUE(testing::MakeRefusingArchive("zip -qr -P right ../locked.zip .", tmp.path() / "src",
+                                             tmp.path() / "locked.zip"));
   }
   TempDir tmp;
 };

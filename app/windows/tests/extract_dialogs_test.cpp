@@ -31,6 +31,7 @@
 #include "app/windows/password_required_dialog.h"
 #include "app/windows/tests/window_fixture.h"
 #include "tests/support/folder_paths.h"
+#include "tests/support/wrong_password.h"
 
 namespace orvix::windows {
 namespace {
@@ -216,7 +217,8 @@ TEST_F(ExtractDialogsTest, PasswordDialogIsMaskedAndRefusesAnEmptyPassword) {
   const fs::path src = tmp_.path() / "src";
   fs::create_directories(src);
   std::ofstream(src / "secret.txt") << "hidden words";
-  ASSERT_EQ(RunShell("zip -q -P right ../locked.zip secret.txt", src).status, 0);
+  ASSERT_TRUE(orvix::testing::MakeRefusingArchive("zip -q -P right ../locked.zip secret.txt", src,
+                                                  tmp_.path() / "locked.zip"));
   Open(tmp_ / "locked.zip");
   const fs::path out = tmp_.path() / "out";
   Run({On<TfmExtract>([&](TfmExtract& d) {

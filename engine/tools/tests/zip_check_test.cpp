@@ -13,6 +13,7 @@
 #include "engine/tools/zip_check.h"
 #include "engine/zip/zip_format.h"
 #include "tests/support/shell.h"
+#include "tests/support/wrong_password.h"
 
 namespace orvix::tools {
 namespace {
@@ -40,6 +41,13 @@ class ArchiveTest : public ::testing::Test {
   }
   std::string Zip(const std::string& name, const std::string& flags) {
     EXPECT_EQ(RunShell("zip -qr " + flags + " ../" + name + " .", tmp.path() / "src").status, 0);
+    return tmp / name;
+  }
+  // An archive under the password "right" that refuses "wrong" and the empty password, which
+  // the test tries first, at every entry's check byte.
+  std::string Locked(const std::string& name) {
+    EXPECT_TRUE(testing::MakeRefusingArchive("zip -qr -P right ../" + name + " .", tmp.path() / "src",
+                                             tmp.path() / name));
     return tmp / name;
   }
   TempDir tmp;
@@ -87,7 +95,7 @@ TEST_F(ArchiveTest, AFlippedByteInAnyEntryFailsThatEntryByName) {
 }
 
 TEST_F(ArchiveTest, EntriesLeftUndecodedAreNeverNoErrors) {
-  const std::string locked = Zip("locked.zip", "-P right");
+  const std::string locked = Locked("locked.zip");
   const std::string plain = Zip("plain.zip", "");
   const std::string unsupported = tmp / "unsupported.zip";
   fs::copy_file(plain, unsupported);
@@ -127,7 +135,7 @@ TEST_F(ArchiveTest, EntriesLeftUndecodedAreNeverNoErrors) {
 }
 
 TEST_F(ArchiveTest, APasswordTypedDuringTheTestIsKept) {
-  const std::string locked = Zip("locked.zip", "-P right");
+  const std::string locked = Locked("locked.zip");
   TZipCheck check(AllFormats());
   check.SetArchiveFile(locked);
   int asked = 0;
