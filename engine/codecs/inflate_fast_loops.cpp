@@ -27,6 +27,22 @@ inline void Move8(uint8_t* to, const uint8_t* from) {
   std::memcpy(to, from, 8);
 }
 
+// Copies from src forward to out until end, in moves of kStep bytes: the first kFirst bytes
+// without looking at end, then one move at a time. Each move reads only bytes that are
+// already final as long as kStep is at most the distance between src and out.
+template <size_t kStep, size_t kFirst>
+[[gnu::always_inline]] inline void CopyForward(uint8_t* out, const uint8_t* src, const uint8_t* end) {
+  for (size_t i = 0; i < kFirst; i += kStep) std::memcpy(out + i, src + i, kStep);
+  if (out + kFirst >= end) return;
+  out += kFirst;
+  src += kFirst;
+  do {
+    std::memcpy(out, src, kStep);
+    out += kStep;
+    src += kStep;
+  } while (out < end);
+}
+
 // Copies a match from the output itself. May write up to kCopySlack bytes past the end of
 // the match: the fast loop guarantees the room. Most matches are short, so the first 32
 // bytes (64 at distances of 16 and more) are copied without looking at the length and the
@@ -35,36 +51,11 @@ inline void CopyMatch(uint8_t* out, uint32_t dist, uint32_t length) {
   uint8_t* const end = out + length;
   const uint8_t* src = out - dist;
   if (dist >= 16) [[likely]] {
-    // Each 16-byte move reads only bytes that are already final, as dist >= 16. Source code
-    // and similar files have many matches of 33 to 64 bytes; 64 bytes at once spare them a
-    // mispredicted branch on the length.
-    Move16(out, src);
-    Move16(out + 16, src + 16);
-    Move16(out + 32, src + 32);
-    Move16(out + 48, src + 48);
-    if (length > 64) {
-      out += 64;
-      src += 64;
-      do {
-        Move16(out, src);
-        out += 16;
-        src += 16;
-      } while (out < end);
-    }
+    // Source code and similar files have many matches of 33 to 64 bytes; 64 bytes at once
+    // spare them a mispredicted branch on the length.
+    CopyForward<16, 64>(out, src, end);
   } else if (dist >= 8) {
-    Move8(out, src);
-    Move8(out + 8, src + 8);
-    Move8(out + 16, src + 16);
-    Move8(out + 24, src + 24);
-    if (length > 32) {
-      out += 32;
-      src += 32;
-      do {
-        Move8(out, src);
-        out += 8;
-        src += 8;
-      } while (out < end);
-    }
+    CopyForward<8, 32>(out, src, end);
   } else if (dist == 1) {
     const uint64_t run = uint64_t{*src} * 0x0101010101010101u;
     for (int i = 0; i < 32; i += 8) std::memcpy(out + i, &run, 8);
